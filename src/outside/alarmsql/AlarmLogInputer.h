@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "common/AlarmHandle.h"
+#include "outside/Export.h"
+
+namespace Kofafm {
+
+/// Inserts records into tables of one layout. Thread-safe.
+class ALARMSTORE_PLATFORM_API QZFMAlarmLogInputer {
+public:
+    explicit QZFMAlarmLogInputer(const std::string& layoutTable);
+
+    /// A row whose log id is there already is replaced, so a repeated batch is harmless. On FM_FAIL, exactly
+    /// the alarms that were not written have been appended to `failed`.
+    long addRecords(const AlarmHandles& alarms, const std::string& table, AlarmHandles& failed) const;
+};
+
+}  // namespace Kofafm

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <deque>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/ErrSeq.h"
+#include "outside/Export.h"
+#include "outside/almrecs/AlmRecord.h"
+#include "outside/faultbase/Counter.h"
+#include "outside/faultbase/SortHelper.h"
+#include "outside/faultbase/TargetConditionCode.h"
+
+namespace Kofafm {
+
+/// The log ids to look for in each table.
+using LogIdsByTable = std::map<std::string, std::list<long>>;
+
+/// Queries over any number of tables of one layout. Thread-safe. Each answers FM_SUCCESS or FM_FAIL.
+class ALARMSTORE_PLATFORM_API QZFMAlarmLogQuery {
+public:
+    explicit QZFMAlarmLogQuery(const std::string& layoutTable);
+
+    /// Replaces `logIds` with the ids of the matching rows of all tables: each once, in the order of the sort
+    /// items and then by ascending id, at most `maxCount` (0: all). Their number is added to the counter, if
+    /// there is one. After a failure `logIds` is empty.
+    long queryIndex(const std::vector<FieldSortItem_t>& sortItems, const TargetConditionCode& condition,
+                    long maxCount, const std::list<std::string>& tables, std::deque<long>& logIds,
+                    CFMCounter* counter) const;
+
+    /// Appends the records in the order asked. An id that no table has stands under FM_LOGID_NOT_FOUND in
+    /// `errSeq`; one that may lie in a table that could not be read, under FM_FAIL.
+    long queryByIndex(const std::list<long>& logIds, std::list<AlmRecord_t>& records,
+                      const LogIdsByTable& tables, ErrSeq& errSeq) const;
+
+    /// Adds the records that are found.
+    long queryByIndex(const std::list<long>& logIds, std::map<long, AlmRecord_t>& records,
+                      const LogIdsByTable& tables) const;
+
+    /// Appends, ascending, the ids of the rows at exactly `location`, on or under the object `fdn`, with one
+    /// of the alarm ids. An empty FDN or id list lets all pass.
+    long getLogIdsByLocation(const std::string& fdn, const std::list<long>& alarmIds,
+                             const std::string& location, std::list<long>& logIds,
+                             const std::string& table) const;
+
+    /// Adds the element's alarms with these serial numbers; of several with one number, the highest log id
+    /// stays.
+    long getAlarmsByDevCsns(const std::string& neFdn, const std::list<long>& devCsns,
+                            std::map<long, AlmRecord_t>& found, const std::string& table) const;
+};
+
+}  // namespace Kofafm

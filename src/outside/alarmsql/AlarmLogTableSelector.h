@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "outside/Export.h"
+#include "outside/almrecs/AlmRecord.h"
+#include "outside/dbbase/BulkReaderHelper.h"
+
+namespace Kofafm {
+
+/// Reads a whole alarm table, row by row. Failures throw SAException.
+class ALARMSTORE_PLATFORM_API QZFMAlarmLogTableSelector {
+public:
+    static constexpr int kRecordRead = 0;
+
+    /// Gives `reader`, which must outlive it, its statement.
+    QZFMAlarmLogTableSelector(SABulkReaderHelper& reader, const std::string& table,
+                              const std::string& layoutTable);
+    ~QZFMAlarmLogTableSelector();
+
+    /// Fills a fresh record from the next row and answers kRecordRead; anything else after the last row.
+    int getAlarm(AlmRecord_t& record);
+};
+
+}  // namespace Kofafm

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "outside/database/Driver.h"
+
+namespace Kofafm {
+
+/// Creates, in one transaction, the tables that are missing, and empties the temporary tables, in which a
+/// killed process may have left rows. Throws SAException.
+void prepareSchema(db::Connection& connection);
+
+}  // namespace Kofafm

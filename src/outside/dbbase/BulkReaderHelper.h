@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "outside/Export.h"
+#include "outside/database/Access.h"
+
+namespace Kofafm {
+
+namespace db {
+class Cursor;
+}
+
+/// Streams the rows of one statement from a connection, which must outlive it.
+class ALARMSTORE_PLATFORM_API SABulkReaderHelper {
+public:
+    explicit SABulkReaderHelper(SAPooledConnection& connection);
+    ~SABulkReaderHelper();
+
+    void setSqlStatement(std::string statement) { m_statement = std::move(statement); }
+    const std::string& getSqlStatememt() const { return m_statement; }
+
+    /// The next row, or null after the last; the first call runs the statement. Throws SAException.
+    const db::Cursor* nextRow();
+
+private:
+    SAPooledConnection& m_connection;
+    std::string m_statement;
+    std::unique_ptr<db::Cursor> m_cursor;
+};
+
+}  // namespace Kofafm

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "outside/Export.h"
+
+namespace Kofafm {
+
+/// The directory between the FDNs that records hold and the numbers that tables hold, kept in a table and in
+/// memory. Thread-safe; look-ups never wait for the database.
+class ALARMSTORE_PLATFORM_API CFdnManager {
+public:
+    /// The number of the empty FDN. Real numbers start at 1.
+    static constexpr long kNoFdn = -1;
+
+    static CFdnManager* instance();
+
+    /// Gives the numbers of the FDNs, in their order, entering the new ones in one transaction. The caller
+    /// holds no connection. On FM_FAIL none of the new ones is known.
+    long enter(std::span<const std::string_view> fdns, std::vector<long>& numbers);
+
+    /// kNoFdn for an FDN that was never entered.
+    long numberOf(std::string_view fdn) const;
+    /// Empty for a number that is not in the directory.
+    std::string fdnOf(long number) const;
+
+    /// The FDN that a value in an attribute change stands for: a decimal value is a number of the directory,
+    /// any other value is the FDN itself.
+    std::string fdnOfAttribute(const std::string& value) const;
+
+    /// Moves `oldFdn` and all FDNs under it to `newFdn`, under the same numbers, which are added to
+    /// `numbers`. An FDN may end up with two numbers that way; both stay good. On FM_FAIL nothing has
+    /// changed.
+    long rename(const std::string& oldFdn, const std::string& newFdn, std::set<int>& numbers);
+
+    /// Adds `neFdn` itself, entered or not, and every known FDN under it.
+    void GetStrFdnListLikeFdn(const std::string& neFdn, std::set<std::string>& fdns) const;
+};
+
+}  // namespace Kofafm

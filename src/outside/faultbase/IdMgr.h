@@ -1,0 +1,24 @@
+#pragma once
+
+#include "outside/Export.h"
+
+namespace Kofafm {
+
+enum class IdType { ListId = 1, PreLogId = 2, LogId = 4 };
+
+/// Hands out ids, from 1 up, and none twice, even after a kill. Thread-safe.
+///
+/// Ids come from ranges that a thread of its own reserves in the database well ahead, so that intake does not
+/// wait for the database. Only an outage that outlasts a range makes allocation fail.
+class ALARMSTORE_PLATFORM_API FMIdMgr {
+public:
+    static FMIdMgr* instance();
+
+    /// FM_INVALID_ID when there is none.
+    long allocateId(IdType type);
+
+    /// `count` consecutive ids, `first` to `last` inclusive. FM_FAIL leaves both as they were.
+    long allocateIds(IdType type, long count, long& first, long& last);
+};
+
+}  // namespace Kofafm
