@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <list>
 #include <string>
 
@@ -52,8 +53,16 @@ public:
     static void ConvertNorthCharSet(std::string& text);
 
 private:
+    template <class T>
+    T valueOf(T Settings::*setting) const;
+    template <class T>
+    long fetch(T Settings::*setting, T& value) const;
+
     mutable ACE_Thread_Mutex m_mutex;
     Settings m_settings;
+
+    /// A copy that is read without the mutex: a walk asks for it at every alarm.
+    std::atomic<char> m_fdnSeparator = m_settings.fdnSeparator;
 };
 
 }  // namespace Kofafm

@@ -21,7 +21,8 @@ private:
     std::string m_name;
 };
 
-/// Runs timer tasks, one at a time, on a thread of its own, by the platform's Clock. Thread-safe.
+/// Runs timer tasks, one at a time, on a thread of its own, by the platform's Clock. Thread-safe, but a
+/// task never calls the manager.
 class ALARMSTORE_PLATFORM_API CFMTaskMgr {
 public:
     static CFMTaskMgr* Instance();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "outside/Export.h"
+#include "outside/sysutil/Locks.h"
 
 namespace Kofafm {
 
@@ -33,6 +34,11 @@ private:
     const std::string m_name;
     const int m_threads;
     std::atomic<FMTaskStatus> m_status = FMTaskStatus::Created;
+
+    /// Lets one thread at a time start or join the threads.
+    ACE_Thread_Mutex m_lifeMutex;
+    /// Not ACE's own manager, which is destroyed at the end of the process even under running threads.
+    ACE_Thread_Manager m_threadManager;
 };
 
 }  // namespace Kofafm

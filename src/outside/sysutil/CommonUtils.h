@@ -9,6 +9,9 @@ namespace Kofafm {
 
 class ALARMSTORE_PLATFORM_API KofaCommonUtils {
 public:
+    /// The environment variable that names the platform's root folder.
+    static constexpr char kRootVariable[] = "KOFA_ROOT";
+
     /// The value of an environment variable; empty when it is not set.
     static std::string Kofagetenv(const char* name);
 

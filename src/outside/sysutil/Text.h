@@ -28,4 +28,7 @@ ALARMSTORE_PLATFORM_API bool isStorableText(std::string_view text);
 /// The text with U+FFFD in place of each byte that keeps it from being storable.
 ALARMSTORE_PLATFORM_API std::string toStorableText(std::string_view text);
 
+/// The text with a question mark in place of each character, and each stray byte, that is not ASCII.
+ALARMSTORE_PLATFORM_API std::string toAsciiText(std::string_view text);
+
 }  // namespace Kofafm

@@ -1,0 +1,7 @@
+#include "outside/faultbase/ProductLib.h"
+
+namespace Kofafm {
+
+ProductLibManager<ProductAlarmTransfer>* g_almTransferLibManager = nullptr;
+
+}  // namespace Kofafm

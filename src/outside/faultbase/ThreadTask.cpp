@@ -1,0 +1,36 @@
+#include "outside/faultbase/ThreadTask.h"
+
+#include "outside/tracelib/Trace.h"
+
+namespace Kofafm {
+
+CThreadTask::CThreadTask(std::string name, int threads) : m_name(std::move(name)), m_threads(threads) {
+    thr_mgr(&m_threadManager);
+}
+
+int CThreadTask::open(void*) {
+    const MutexGuard guard(m_lifeMutex);
+    m_status = FMTaskStatus::Running;
+    if (activate(THR_NEW_LWP | THR_JOINABLE | THR_INHERIT_SCHED, m_threads) == -1) {
+        m_status = FMTaskStatus::Stopping;
+        FM_TRACE(Failure, "CThreadTask::open, the threads of %s cannot be started", m_name);
+        return -1;
+    }
+    return 0;
+}
+
+int CThreadTask::svc() {
+    while (m_status != FMTaskStatus::Stopping) {
+        ProcessTask();
+    }
+    return 0;
+}
+
+void CThreadTask::finalize() {
+    const MutexGuard guard(m_lifeMutex);
+    m_status = FMTaskStatus::Stopping;
+    wakeUp();
+    wait();
+}
+
+}  // namespace Kofafm

@@ -1,0 +1,16 @@
+#include "outside/nbside/AlarmSupplierImplMgr.h"
+
+#include "outside/Receiver.h"
+#include "outside/sysutil/Immortal.h"
+
+namespace Kofafm {
+
+AlarmSupplierImplMgr* AlarmSupplierImplMgr::instance() {
+    return &immortal<AlarmSupplierImplMgr>();
+}
+
+void AlarmSupplierImplMgr::AddRecords(const AlarmHandles& alarms) const {
+    Receiver::installed()->onNorthbound(alarms);
+}
+
+}  // namespace Kofafm
