@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "outside/Export.h"
@@ -17,10 +16,12 @@ public:
     /// Gives `reader`, which must outlive it, its statement.
     QZFMAlarmLogTableSelector(SABulkReaderHelper& reader, const std::string& table,
                               const std::string& layoutTable);
-    ~QZFMAlarmLogTableSelector();
 
     /// Fills a fresh record from the next row and answers kRecordRead; anything else after the last row.
     int getAlarm(AlmRecord_t& record);
+
+private:
+    SABulkReaderHelper& m_reader;
 };
 
 }  // namespace Kofafm

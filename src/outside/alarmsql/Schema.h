@@ -1,5 +1,6 @@
 #pragma once
 
+#include "outside/almdefs/FieldProperties.h"
 #include "outside/database/Driver.h"
 
 namespace Kofafm {
@@ -7,5 +8,8 @@ namespace Kofafm {
 /// Creates, in one transaction, the tables that are missing, and empties the temporary tables, in which a
 /// killed process may have left rows. Throws SAException.
 void prepareSchema(db::Connection& connection);
+
+/// Throws SAException, also when the table exists.
+void createAlarmTable(db::Connection& connection, const QZFMAlarmFieldLog& definition);
 
 }  // namespace Kofafm

@@ -20,9 +20,25 @@ inline constexpr char NEFDNId[] = "NEFDNId";
 inline constexpr char FDNId[] = "FDNId";
 inline constexpr char LinkFDNId[] = "LinkFDNId";
 inline constexpr char LinkType[] = "LinkType";
+inline constexpr char Id[] = "Id";
+inline constexpr char DevCsn[] = "DevCsn";
+inline constexpr char OccurTime[] = "OccurTime";
+inline constexpr char OccurUtc[] = "OccurUtc";
+inline constexpr char IsConfirmed[] = "IsConfirmed";
+inline constexpr char Operator[] = "Operator";
+inline constexpr char AckUtc[] = "AckUtc";
+inline constexpr char AckDst[] = "AckDst";
+inline constexpr char IsCleared[] = "IsCleared";
+inline constexpr char ClearOperator[] = "ClearOperator";
+inline constexpr char ClearTime[] = "ClearTime";
+inline constexpr char ClearUtc[] = "ClearUtc";
+inline constexpr char ClearDst[] = "ClearDst";
+inline constexpr char AlarmClearType[] = "AlarmClearType";
+inline constexpr char AlarmClearCategory[] = "AlarmClearCategory";
 inline constexpr char ExtendInfo[] = "ExtendInfo";
 inline constexpr char AppendInfo[] = "AppendInfo";
 inline constexpr char DevRootID[] = "DevRootID";
+inline constexpr char ClearProcessed[] = "para2";
 inline constexpr char Flags[] = "para8";
 }  // namespace Column
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "outside/Export.h"
+#include "outside/almdefs/FieldProperties.h"
 #include "outside/almrecs/AlmRecord.h"
 
 namespace Kofafm {
@@ -27,7 +28,12 @@ inline constexpr long Descending = 2;
 struct FieldSortItem_t {
     long field;
     long order;
+
+    bool isAscending() const { return order == SortOrder::Ascending; }
 };
+
+/// The column of a SortField, by which memory and the database both sort; null for any other field.
+const QZFMAlarmFieldProp* sortColumn(long field);
 
 using SortFieldValue = long;
 using SortFieldLess = bool (*)(const SortFieldValue&, const SortFieldValue&);
@@ -41,6 +47,14 @@ public:
     const SortFieldLess* getSortKeyLessVec() const;
     /// One key for each sort item.
     const SortFieldValue* getSortKey(const AlmRecord_t& alarm);
+
+private:
+    static constexpr std::size_t kAlarmsPerBlock = 256;
+
+    std::vector<const QZFMAlarmFieldProp*> m_columns;
+    std::vector<SortFieldLess> m_less;
+    /// A block never outgrows what was reserved for it, so keys stay where they are.
+    std::deque<std::vector<SortFieldValue>> m_blocks;
 };
 
 }  // namespace Kofafm

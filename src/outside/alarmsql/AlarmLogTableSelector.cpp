@@ -1,0 +1,27 @@
+#include "outside/alarmsql/AlarmLogTableSelector.h"
+
+#include "outside/alarmsql/AlarmRows.h"
+
+namespace Kofafm {
+namespace {
+
+constexpr int kNoMoreRecords = 1;
+
+}  // namespace
+
+QZFMAlarmLogTableSelector::QZFMAlarmLogTableSelector(SABulkReaderHelper& reader, const std::string& table,
+                                                     const std::string& /* all layouts are alarmLayout() */)
+    : m_reader(reader) {
+    m_reader.setSqlStatement(std::string("select ") + alarmColumns() + " from " + db::identifier(table));
+}
+
+int QZFMAlarmLogTableSelector::getAlarm(AlmRecord_t& record) {
+    const db::Cursor* row = m_reader.nextRow();
+    if (row == nullptr) {
+        return kNoMoreRecords;
+    }
+    readAlarmRow(*row, record);
+    return kRecordRead;
+}
+
+}  // namespace Kofafm
