@@ -16,7 +16,7 @@ class ALARMSTORE_PLATFORM_API Platform {
 public:
     /// Opens the database ("sqlite:PATH" or "postgresql://..."), creates the schema at the first start, reads
     /// the FDN directory and reserves ids. On FM_FAIL nothing is left running, and `error` says why without
-    /// showing the password.
+    /// showing the password. A platform that runs already refuses, and goes on running.
     static long start(const std::string& connectionString, std::string& error);
 
     /// The same through a driver of the caller's, such as a wrapper around a real one.

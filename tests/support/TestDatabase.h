@@ -61,6 +61,10 @@ public:
     /// The library's calls since forgetCalls(), the failed ones included.
     std::vector<std::string> calls(const CallMatcher& matcher = anyCall()) const;
     void forgetCalls();
+
+private:
+    struct Parts;
+    const std::unique_ptr<Parts> m_parts;
 };
 
 }  // namespace Kofafm::test

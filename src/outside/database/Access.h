@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,7 @@ public:
 
 /// The kinds of database client, which differ in the statements that they understand.
 namespace DbClient {
+inline constexpr int None = 0;  ///< The platform is not started.
 inline constexpr int Oracle = 2;
 inline constexpr int PostgreSQL = 10;
 inline constexpr int SQLite = 11;
@@ -80,7 +82,7 @@ public:
     SAString GetCondition() const;
 
 private:
-    std::vector<std::pair<SAString, SAString>> m_alternatives;
+    std::map<SAString, std::vector<SAString>> m_alternatives;  ///< The values of each column.
 };
 
 }  // namespace Kofafm

@@ -73,8 +73,12 @@ public:
     /// A writing transaction. On SQLite, writers take turns: this waits for the one before.
     virtual void begin() = 0;
     virtual void commit() = 0;
+    /// Does nothing outside a transaction, and never throws: a broken connection has rolled back by itself.
     virtual void rollback() = 0;
 };
+
+/// Runs `work` in a transaction, which is rolled back when the work or the commit throws.
+ALARMSTORE_PLATFORM_API void transact(Connection& connection, const std::function<void()>& work);
 
 /// Opens connections to one database. Thread-safe.
 class ALARMSTORE_PLATFORM_API Driver {
@@ -88,6 +92,9 @@ public:
 
 /// The driver for "sqlite:PATH" or "postgresql://...". No error ever shows the string's password.
 ALARMSTORE_PLATFORM_API std::shared_ptr<Driver> makeDriver(const std::string& connectionString);
+
+/// Letters, digits and underscores, not starting with a digit, and short enough for every engine.
+ALARMSTORE_PLATFORM_API bool isIdentifier(std::string_view name);
 
 /// Answers `name` when it is a plain identifier, and throws otherwise. Every table, column and user name
 /// passes through here before it enters a statement.

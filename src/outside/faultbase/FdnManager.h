@@ -7,8 +7,14 @@
 #include <vector>
 
 #include "outside/Export.h"
+#include "outside/faultbase/NumberedTexts.h"
+#include "outside/sysutil/Locks.h"
 
 namespace Kofafm {
+
+namespace db {
+class Connection;
+}
 
 /// The directory between the FDNs that records hold and the numbers that tables hold, kept in a table and in
 /// memory. Thread-safe; look-ups never wait for the database.
@@ -23,7 +29,7 @@ public:
     /// holds no connection. On FM_FAIL none of the new ones is known.
     long enter(std::span<const std::string_view> fdns, std::vector<long>& numbers);
 
-    /// kNoFdn for an FDN that was never entered.
+    /// kNoFdn for an FDN that was never entered; the lowest for one that has several.
     long numberOf(std::string_view fdn) const;
     /// Empty for a number that is not in the directory.
     std::string fdnOf(long number) const;
@@ -39,6 +45,26 @@ public:
 
     /// Adds `neFdn` itself, entered or not, and every known FDN under it.
     void GetStrFdnListLikeFdn(const std::string& neFdn, std::set<std::string>& fdns) const;
+
+private:
+    friend class Platform;
+
+    /// Throws SAException.
+    void load(db::Connection& connection);
+    void forget();
+
+    long find(std::string_view fdn) const;
+    bool findAll(std::span<const std::string_view> fdns, std::vector<long>& numbers) const;
+    long write(const char* operation, std::span<const NumberedText> entries);
+    void undoFailedWrites(db::Connection& connection) const;
+
+    /// Held for a whole change, database work included. Its holder reads m_fdns without m_lock.
+    ACE_Thread_Mutex m_changeMutex;
+    /// The numbers of writes that failed. A connection that is lost in a commit may have written them.
+    std::set<long> m_inDoubt;
+
+    mutable ACE_RW_Thread_Mutex m_lock;
+    NumberedTexts m_fdns;
 };
 
 }  // namespace Kofafm

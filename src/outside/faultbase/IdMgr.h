@@ -1,8 +1,14 @@
 #pragma once
 
+#include <memory>
+
 #include "outside/Export.h"
 
 namespace Kofafm {
+
+namespace db {
+class Connection;
+}
 
 enum class IdType { ListId = 1, PreLogId = 2, LogId = 4 };
 
@@ -19,6 +25,20 @@ public:
 
     /// `count` consecutive ids, `first` to `last` inclusive. FM_FAIL leaves both as they were.
     long allocateIds(IdType type, long count, long& first, long& last);
+
+private:
+    friend class Platform;
+    class Ranges;
+
+    FMIdMgr();
+    ~FMIdMgr();
+
+    /// Reserves the first ranges and starts the thread. Throws SAException.
+    void start(db::Connection& connection);
+    /// Ends the thread and gives the unused ids back.
+    void stop();
+
+    const std::unique_ptr<Ranges> m_ranges;
 };
 
 }  // namespace Kofafm

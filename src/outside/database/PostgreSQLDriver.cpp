@@ -1,0 +1,358 @@
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <map>
+#include <utility>
+
+#include "outside/database/Access.h"
+#include "outside/database/Engines.h"
+#include "outside/sysutil/Text.h"
+
+namespace Kofafm::db {
+
+namespace {
+
+/// The server works on one piece of a COPY while the next is being made.
+constexpr std::size_t kCopyPieceBytes = 16 * 1024;
+constexpr std::string_view kUniqueViolation = "23505";
+
+class DuplicateKey : public SAException {
+public:
+    using SAException::SAException;
+};
+
+struct Release {
+    void operator()(PGconn* connection) const { PQfinish(connection); }
+    void operator()(PGresult* result) const { PQclear(result); }
+    void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
+};
+
+using Result = std::unique_ptr<PGresult, Release>;
+
+std::string errorText(std::string_view message) {
+    return "PostgreSQL: " + std::string(message.substr(0, message.find_last_not_of('\n') + 1));
+}
+
+[[noreturn]] void fail(PGconn* connection) {
+    throw SAException(errorText(PQerrorMessage(connection)));
+}
+
+void discardResults(PGconn* connection) {
+    while (Result(PQgetResult(connection))) {
+    }
+}
+
+/// The next result of the running statement. After a failure the connection is free for the next one.
+Result nextResult(PGconn* connection) {
+    Result result(PQgetResult(connection));
+    if (!result) {
+        fail(connection);
+    }
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status == PGRES_SINGLE_TUPLE || status == PGRES_COPY_IN) {
+        return result;
+    }
+    discardResults(connection);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        return result;
+    }
+    const std::string error = errorText(PQresultErrorMessage(result.get()));
+    const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+    if (state != nullptr && state == kUniqueViolation) {
+        throw DuplicateKey(error);
+    }
+    throw SAException(error);
+}
+
+/// Whether the statement changes the rows of a table that a temporary table names.
+bool changesByBatch(const std::string& statement) {
+    return (statement.starts_with("UPDATE ") && statement.find("  FROM ") != std::string::npos) ||
+           (statement.starts_with("delete from ") &&
+            statement.find(" ( select Csn from ") != std::string::npos);
+}
+
+void appendCopyText(std::string& data, std::string_view text) {
+    const auto isPlain = [](unsigned char c) { return c >= ' ' && c <= '~' && c != '\\'; };
+    if (std::ranges::all_of(text, isPlain)) {
+        data += text;
+        return;
+    }
+    for (const char c : toStorableText(text)) {
+        switch (c) {
+            case '\\':
+                data += "\\\\";
+                break;
+            case '\t':
+                data += "\\t";
+                break;
+            case '\n':
+                data += "\\n";
+                break;
+            case '\r':
+                data += "\\r";
+                break;
+            default:
+                data += c;
+        }
+    }
+}
+
+void appendCopyRow(std::string& data, std::span<const Value> values) {
+    for (const Value& value : values) {
+        if (const auto* number = std::get_if<std::int64_t>(&value)) {
+            char digits[std::numeric_limits<std::int64_t>::digits10 + sizeof("-")];
+            data.append(digits, std::to_chars(digits, std::end(digits), *number).ptr - digits);
+        } else {
+            appendCopyText(data, std::get<std::string_view>(value));
+        }
+        data += '\t';
+    }
+    data.back() = '\n';
+}
+
+class PostgreSQLCursor final : public Cursor {
+public:
+    explicit PostgreSQLCursor(PGconn* connection) : m_connection(connection) {
+        PQsetSingleRowMode(connection);
+    }
+    ~PostgreSQLCursor() override { discardResults(m_connection); }
+
+    bool next() override {
+        if (std::exchange(m_isOpen, false)) {
+            m_row = nextResult(m_connection);
+            m_isOpen = PQresultStatus(m_row.get()) == PGRES_SINGLE_TUPLE;
+        }
+        return m_isOpen;
+    }
+
+    std::int64_t number(int column) const override {
+        const std::string_view digits = text(column);
+        std::int64_t value = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return value;
+    }
+
+    std::string_view text(int column) const override {
+        return {PQgetvalue(m_row.get(), 0, column),
+                static_cast<std::size_t>(PQgetlength(m_row.get(), 0, column))};
+    }
+
+private:
+    PGconn* const m_connection;
+    Result m_row;
+    bool m_isOpen = true;
+};
+
+/// Statements are not kept prepared: bulk work goes by COPY, and a kept plan would outlive the table size
+/// for which it was made.
+class PostgreSQLConnection final : public Connection {
+public:
+    explicit PostgreSQLConnection(const std::string& uri) {
+        // What stands before the URI is a default; with these, a server that has vanished is given up.
+        const char* const keys[] = {
+            "connect_timeout",  "keepalives_idle", "keepalives_interval", "tcp_user_timeout",
+            "application_name", "dbname",          "client_encoding",     nullptr};
+        const char* const values[] = {"10", "30", "10", "60000", "alarmstore", uri.c_str(), "UTF8", nullptr};
+        m_connection.reset(PQconnectdbParams(keys, values, /*expand_dbname=*/1));
+        if (PQstatus(native()) != CONNECTION_OK) {
+            fail(native());
+        }
+        PQsetNoticeProcessor(
+            native(), [](void*, const char*) {}, nullptr);
+        // Escaped texts rely on backslashes meaning nothing, and no statement of ours repays compiling.
+        runScript("set standard_conforming_strings = on; set jit = off");
+    }
+
+    Engine engine() const override { return Engine::PostgreSQL; }
+
+    bool isConnected() override {
+        // A server that has gone leaves its last words on the socket, and the end only behind them.
+        return PQconsumeInput(native()) && PQconsumeInput(native()) && PQstatus(native()) == CONNECTION_OK;
+    }
+
+    long execute(const std::string& statement, std::span<const Value> values) override {
+        // A temporary table has no statistics, and the planner would rather read all of the big table than
+        // look up what it takes for thousands of keys.
+        const Result result =
+            values.empty() && changesByBatch(statement)
+                ? runScript("set local enable_hashjoin = off; set local enable_mergejoin = off; " + statement)
+                : run(statement, values);
+        return StringToLong(PQcmdTuples(result.get()));
+    }
+
+    std::unique_ptr<Cursor> query(const std::string& statement, std::span<const Value> values) override {
+        send(statement, values);
+        return std::make_unique<PostgreSQLCursor>(native());
+    }
+
+    void insert(const InsertTarget& target, const RowSource& rows) override {
+        const bool isInTransaction = PQtransactionStatus(native()) != PQTRANS_IDLE;
+        try {
+            // Keys hardly ever come twice, so the first attempt does not look for them.
+            const auto copyAll = [&] { copy(target, rows); };
+            isInTransaction ? underSavepoint(*this, copyAll) : copyAll();
+        } catch (const DuplicateKey&) {
+            if (!target.replaces) {
+                throw;
+            }
+            const auto replaceAll = [&] { replace(target, rows); };
+            isInTransaction ? underSavepoint(*this, replaceAll) : transact(*this, replaceAll);
+        }
+    }
+
+    bool tableExists(const std::string& table) override {
+        const Value name[] = {identifier(table)};
+        return PQntuples(
+                   run("select 1 from pg_class where oid = to_regclass(:v1) and relkind in ('r', 'p', 'v')",
+                       name)
+                       .get()) > 0;
+    }
+
+    void begin() override { run("begin"); }
+
+    void commit() override {
+        // The server accepts the commit of a failed transaction, and rolls it back.
+        if (PQcmdStatus(run("commit").get()) != std::string_view("COMMIT")) {
+            throw SAException("PostgreSQL: an earlier error has ended the transaction");
+        }
+    }
+
+    void rollback() override {
+        if (PQtransactionStatus(native()) != PQTRANS_IDLE) {
+            PQclear(PQexec(native(), "rollback"));
+        }
+    }
+
+private:
+    PGconn* native() const { return m_connection.get(); }
+
+    void send(const std::string& statement, std::span<const Value> values) {
+        std::vector<std::string> texts;
+        texts.reserve(values.size());
+        std::vector<const char*> pointers;
+        for (const Value& value : values) {
+            const auto* number = std::get_if<std::int64_t>(&value);
+            texts.push_back(number ? std::to_string(*number)
+                                   : toStorableText(std::get<std::string_view>(value)));
+            pointers.push_back(texts.back().c_str());
+        }
+        if (!PQsendQueryParams(native(), withValueMarks(statement, '$').c_str(),
+                               static_cast<int>(values.size()), nullptr, pointers.data(), nullptr, nullptr,
+                               /*resultFormat=*/0)) {
+            fail(native());
+        }
+    }
+
+    Result run(const std::string& statement, std::span<const Value> values = {}) {
+        send(statement, values);
+        return nextResult(native());
+    }
+
+    /// Several statements in one transaction; answers the result of the last.
+    Result runScript(const std::string& statements) {
+        Result result(PQexec(native(), statements.c_str()));
+        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+            fail(native());
+        }
+        return result;
+    }
+
+    void copy(const InsertTarget& target, const RowSource& rows) {
+        run("copy " + tableAndColumns(target) + " from stdin");
+        try {
+            sendRows(rows);
+        } catch (...) {
+            if (PQputCopyEnd(native(), "the rows could not be sent") == 1) {
+                discardResults(native());
+            }
+            throw;
+        }
+        if (PQputCopyEnd(native(), nullptr) != 1) {
+            fail(native());
+        }
+        nextResult(native());
+    }
+
+    void sendRows(const RowSource& rows) {
+        std::vector<Value> values(rows.columns);
+        std::string piece;
+        for (std::size_t row = 0; row < rows.rows; ++row) {
+            rows.fill(row, values);
+            appendCopyRow(piece, values);
+            if (piece.size() >= kCopyPieceBytes || row + 1 == rows.rows) {
+                if (PQputCopyData(native(), piece.data(), static_cast<int>(piece.size())) != 1) {
+                    fail(native());
+                }
+                piece.clear();
+            }
+        }
+    }
+
+    void replace(const InsertTarget& target, const RowSource& rows) {
+        std::map<std::int64_t, std::size_t> lastRowOfKey;
+        std::vector<Value> values(rows.columns);
+        for (std::size_t row = 0; row < rows.rows; ++row) {
+            rows.fill(row, values);
+            lastRowOfKey[std::get<std::int64_t>(values.front())] = row;
+        }
+        std::string keys;
+        std::vector<std::size_t> kept;
+        for (const auto& [key, row] : lastRowOfKey) {
+            keys += (keys.empty() ? "" : ",") + std::to_string(key);
+            kept.push_back(row);
+        }
+        run("delete from " + target.table + " where " + target.columns.front() + " in (" + keys + ")");
+        copy(target, {kept.size(), rows.columns,
+                      [&](std::size_t row, std::span<Value> filled) { rows.fill(kept[row], filled); }});
+    }
+
+    std::unique_ptr<PGconn, Release> m_connection;
+};
+
+class PostgreSQLDriver final : public Driver {
+public:
+    explicit PostgreSQLDriver(std::string uri) : m_uri(std::move(uri)) {}
+
+    int clientType() const override { return DbClient::PostgreSQL; }
+    std::unique_ptr<Connection> connect() override { return std::make_unique<PostgreSQLConnection>(m_uri); }
+
+private:
+    const std::string m_uri;
+};
+
+/// libpq's errors quote a URI that it cannot parse, and otherwise its host, port, user and database. A URI is
+/// sound when it parses, and no slip of its writer can have moved a piece of the password into one of those.
+bool isSoundUri(const std::string& uri) {
+    const std::size_t authority = uri.find("//") + 2;
+    const std::size_t lastAt = uri.rfind('@');
+    if (lastAt != std::string::npos && uri.find_first_of("@/?", authority) != lastAt) {
+        return false;
+    }
+    const std::unique_ptr<PQconninfoOption, Release> options(PQconninfoParse(uri.c_str(), nullptr));
+    if (!options) {
+        return false;
+    }
+    for (const PQconninfoOption* option = options.get(); option->keyword != nullptr; ++option) {
+        const std::string_view key = option->keyword;
+        const std::string_view value = option->val ? option->val : "";
+        if ((key == "port" && value.find_first_not_of("0123456789,") != std::string_view::npos) ||
+            (!key.ends_with("password") && value.find("password=") != std::string_view::npos)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<Driver> makePostgreSQLDriver(const std::string& uri) {
+    if (!isSoundUri(uri)) {
+        throw SAException(
+            "PostgreSQL: the connection string is malformed; write postgresql://USER:PASSWORD@HOST:PORT/DATABASE?KEY=VALUE, with special characters percent-encoded");
+    }
+    return std::make_shared<PostgreSQLDriver>(uri);
+}
+
+}  // namespace Kofafm::db

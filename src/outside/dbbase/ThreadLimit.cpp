@@ -1,0 +1,42 @@
+#include "outside/dbbase/ThreadLimit.h"
+
+#include <ace/Condition_Thread_Mutex.h>
+
+#include <map>
+#include <string_view>
+
+#include "outside/sysutil/Locks.h"
+
+namespace Kofafm {
+
+namespace {
+
+struct Sites {
+    ACE_Thread_Mutex mutex;
+    ACE_Condition_Thread_Mutex threadLeft{mutex};
+    std::map<std::pair<unsigned, std::string_view>, int> threadsInside;
+};
+
+Sites& sites() {
+    static auto* const all = new Sites;  // outlives every thread
+    return *all;
+}
+
+}  // namespace
+
+CFMThreadLimitSingle::CFMThreadLimitSingle(const char* file, unsigned line) {
+    const MutexGuard guard(sites().mutex);
+    m_threadsInside = &sites().threadsInside[{line, file}];
+    while (*m_threadsInside == kThreadsPerSite) {
+        sites().threadLeft.wait();
+    }
+    ++*m_threadsInside;
+}
+
+CFMThreadLimitSingle::~CFMThreadLimitSingle() {
+    const MutexGuard guard(sites().mutex);
+    --*m_threadsInside;
+    sites().threadLeft.broadcast();
+}
+
+}  // namespace Kofafm

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace Kofafm {
+
+struct NumberedText {
+    long number;
+    std::string_view text;
+};
+
+/// Texts without NUL bytes under numbers that run from 1 with few gaps, found by either. A text costs about
+/// 45 bytes beside its own, a third of what a pair of standard maps would take. Not thread-safe.
+class NumberedTexts {
+public:
+    static constexpr long kNone = 0;
+
+    /// One above the highest number.
+    long nextNumber() const { return static_cast<long>(m_texts.size()) + 1; }
+    /// Empty for an unknown number.
+    std::string_view textOf(long number) const;
+    /// The lowest number of the text, or kNone.
+    long numberOf(std::string_view text) const;
+
+    /// The number is at least nextNumber().
+    void append(const NumberedText& entry);
+    /// Gives known numbers other texts. Takes time in proportion to all texts.
+    void replace(std::span<const NumberedText> entries);
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t number = kNone;
+    };
+
+    void index(long number);
+    void indexAll();
+
+    /// The text of number N stands at N - 1.
+    std::vector<std::unique_ptr<char[]>> m_texts;
+    /// An open hash table with linear probing. Its size is a power of two, and at most half of it is used.
+    std::vector<Slot> m_slots = std::vector<Slot>(1);
+};
+
+}  // namespace Kofafm
