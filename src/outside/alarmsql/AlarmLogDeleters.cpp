@@ -5,6 +5,7 @@
 #include "outside/alarmsql/TableNames.h"
 #include "outside/almdefs/FieldProperties.h"
 #include "outside/dbbase/WithConnection.h"
+#include "outside/faultbase/FdnManager.h"
 
 namespace Kofafm {
 
@@ -18,9 +19,8 @@ long QZFMAlarmLogDeleter::deleteAlarmByCsnSeq(const std::set<long>& logIds, cons
 
 long QZFMAlarmLogLinkDeleter::deleteLink(const std::set<std::string>& linkFdns,
                                          const std::string& table) const {
-    return db::withConnection("QZFMAlarmLogLinkDeleter::deleteLink", [&](db::Connection& connection) {
-        deleteFrom(table, isOneOfFdns(connection, Column::LinkFDNId, linkFdns)).execute(connection);
-    });
+    const Sql onLinks = isOneOf(Column::LinkFDNId, CFdnManager::instance()->numbersOf(linkFdns));
+    return change("QZFMAlarmLogLinkDeleter::deleteLink", deleteFrom(table, onLinks));
 }
 
 long QZFMAlarmLogMODel::deleteAlamrByMO(const std::string& fdn, std::set<long>& deletedIds,
@@ -30,7 +30,7 @@ long QZFMAlarmLogMODel::deleteAlamrByMO(const std::string& fdn, std::set<long>& 
     }
     return db::withConnection("QZFMAlarmLogMODel::deleteAlamrByMO", [&](db::Connection& connection) {
         const std::vector<long> logIds =
-            selectFrom(table, Column::Csn, matches(connection, {.fdnSubtree = fdn})).numbers(connection);
+            selectFrom(table, Column::Csn, matches({.fdnSubtree = fdn})).numbers(connection);
         deleteFrom(table, isOneOf(Column::Csn, logIds)).execute(connection);
         deletedIds.insert(logIds.begin(), logIds.end());
     });

@@ -11,6 +11,7 @@
 #include "outside/alarmsql/TableNames.h"
 #include "outside/almdefs/FieldValues.h"
 #include "outside/dbbase/WithConnection.h"
+#include "outside/faultbase/FdnManager.h"
 
 namespace Kofafm {
 namespace {
@@ -131,9 +132,9 @@ long QZFMAlarmLogQuery::queryIndex(const std::vector<FieldSortItem_t>& sortItems
                                    const std::list<std::string>& tables, std::deque<long>& logIds,
                                    CFMCounter* counter) const {
     logIds.clear();
+    const Sql selected = matches(condition);
     IndexCollector collector(sortItems, maxCount);
     const long status = db::withConnection("QZFMAlarmLogQuery::queryIndex", [&](db::Connection& connection) {
-        const Sql selected = matches(connection, condition);
         for (const std::string& table : inReadingOrder(tables)) {
             collector.read(connection, table, selected);
         }
@@ -176,8 +177,8 @@ long QZFMAlarmLogQuery::getLogIdsByLocation(const std::string& fdn, const std::l
                                             const std::string& location, std::list<long>& logIds,
                                             const std::string& table) const {
     const TargetConditionCode condition{.alarmIds = {alarmIds.begin(), alarmIds.end()}, .fdnSubtree = fdn};
+    const Sql selected = matches(condition) + " and " + equals(Column::ExtendInfo, location);
     return db::withConnection("QZFMAlarmLogQuery::getLogIdsByLocation", [&](db::Connection& connection) {
-        const Sql selected = matches(connection, condition) + " and " + equals(Column::ExtendInfo, location);
         const auto found = (selectFrom(table, Column::Csn, selected) + " order by Csn").numbers(connection);
         logIds.insert(logIds.end(), found.begin(), found.end());
     });
@@ -186,9 +187,9 @@ long QZFMAlarmLogQuery::getLogIdsByLocation(const std::string& fdn, const std::l
 long QZFMAlarmLogQuery::getAlarmsByDevCsns(const std::string& neFdn, const std::list<long>& devCsns,
                                            std::map<long, AlmRecord_t>& found,
                                            const std::string& table) const {
+    const Sql selected = isOneOf(Column::NEFDNId, CFdnManager::instance()->numbersOf({neFdn})) + " and " +
+                         isOneOf(Column::DevCsn, devCsns);
     return db::withConnection("QZFMAlarmLogQuery::getAlarmsByDevCsns", [&](db::Connection& connection) {
-        const Sql selected =
-            isOneOfFdns(connection, Column::NEFDNId, {neFdn}) + " and " + isOneOf(Column::DevCsn, devCsns);
         for (AlmRecord_t& record : readAlarms(connection, table, selected)) {
             const auto [entry, isNew] = found.try_emplace(record.DevCsn);
             if (isNew || entry->second.Csn < record.Csn) {

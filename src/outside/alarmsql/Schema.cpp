@@ -5,7 +5,6 @@
 #include "outside/alarmsql/TempLayouts.h"
 #include "outside/alarmsql/TempTables.h"
 #include "outside/almdefs/FieldValues.h"
-#include "outside/database/Access.h"
 
 namespace Kofafm {
 namespace {
@@ -93,16 +92,11 @@ void createAlarmTable(db::Connection& connection, const QZFMAlarmFieldLog& defin
 }
 
 void prepareSchema(db::Connection& connection) {
-    connection.begin();
-    try {
+    db::transact(connection, [&] {
         prepareAlarmTables(connection);
         prepareBookkeepingTables(connection);
         prepareTempTables(connection);
-        connection.commit();
-    } catch (const SAException&) {
-        connection.rollback();
-        throw;
-    }
+    });
 }
 
 }  // namespace Kofafm

@@ -95,6 +95,32 @@ std::string CFdnManager::fdnOf(long number) const {
     return std::string(m_fdns.textOf(number));
 }
 
+std::vector<long> CFdnManager::numbersOf(const std::set<std::string>& fdns) const {
+    std::set<std::string, std::less<>> wanted;
+    for (const std::string& fdn : fdns) {
+        if (!fdn.empty()) {
+            wanted.insert(toStorableText(fdn));
+        }
+    }
+    std::vector<long> numbers;
+    const ReadGuard guard(m_lock);
+    for (long number = 1; number < m_fdns.nextNumber(); ++number) {
+        if (wanted.contains(m_fdns.textOf(number))) {
+            numbers.push_back(number);
+        }
+    }
+    return numbers;
+}
+
+std::vector<long> CFdnManager::numbersOfSubtree(const std::string& root) const {
+    std::vector<long> numbers;
+    const ReadGuard guard(m_lock);
+    for (const NumberedText& entry : subtreeOf(m_fdns, root)) {
+        numbers.push_back(entry.number);
+    }
+    return numbers;
+}
+
 std::string CFdnManager::fdnOfAttribute(const std::string& value) const {
     return isDecimal(value) ? fdnOf(StringToLong(value)) : value;
 }

@@ -34,6 +34,11 @@ public:
     /// Empty for a number that is not in the directory.
     std::string fdnOf(long number) const;
 
+    /// Every number of these FDNs.
+    std::vector<long> numbersOf(const std::set<std::string>& fdns) const;
+    /// Every number of `root` and of the FDNs under it.
+    std::vector<long> numbersOfSubtree(const std::string& root) const;
+
     /// The FDN that a value in an attribute change stands for: a decimal value is a number of the directory,
     /// any other value is the FDN itself.
     std::string fdnOfAttribute(const std::string& value) const;
