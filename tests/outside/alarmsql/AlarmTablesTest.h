@@ -32,7 +32,8 @@ protected:
 
     static void insert(const std::vector<AlmRecord_t>& records, const std::string& table = kHistory) {
         AlarmHandles failed;
-        ASSERT_EQ(QZFMAlarmLogInputer(Table::AlarmLog).addRecords(handlesOf(records), table, failed), FM_SUCCESS);
+        ASSERT_EQ(QZFMAlarmLogInputer(Table::AlarmLog).addRecords(handlesOf(records), table, failed),
+                  FM_SUCCESS);
     }
 
     static AlmRecord_t on(const std::string& fdn, AlmRecord_t record) {

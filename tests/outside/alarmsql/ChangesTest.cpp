@@ -170,11 +170,13 @@ TEST_P(RowChanges, DeleteTheAlarmsOnAndUnderAnObject) {
 }
 
 TEST_P(RowChanges, DeleteByTimeByRangeAndByKey) {
-    insert({numbered(1, 100), numbered(2, 200), numbered(3, 300), numbered(4), numbered(5), numbered(6), numbered(7)});
+    insert({numbered(1, 100), numbered(2, 200), numbered(3, 300), numbered(4), numbered(5), numbered(6),
+            numbered(7)});
 
     EXPECT_EQ(CFMDBUtil::deleteAlarmByTimeWindow(kHistory, TimeType::Server, 0, 100, m_count), FM_SUCCESS);
-    EXPECT_EQ(CFMDBUtil::deleteAlarmByTimeWindow(kHistory, TimeType::Element, 300 + kHour, 400 + kHour, m_count),
-              FM_SUCCESS);
+    EXPECT_EQ(
+        CFMDBUtil::deleteAlarmByTimeWindow(kHistory, TimeType::Element, 300 + kHour, 400 + kHour, m_count),
+        FM_SUCCESS);
     EXPECT_EQ(CFMDBUtil::deleteSpecialRecordByCsnSeq({7}, kHistory, m_count, "DevCsn"), FM_SUCCESS);
     EXPECT_EQ(CFMDBUtil::DeleteMaskRelation(kHistory, 4, 5, m_count), FM_SUCCESS);
 
@@ -187,7 +189,8 @@ TEST_P(RowChanges, DeleteTheIntermittenceCountersOfOneTable) {
 
     EXPECT_EQ(CIntermittentCountOperator::deleteIntermittentCountByCsnSeq({1}, "a", m_count), FM_SUCCESS);
 
-    EXPECT_THAT(database().numbers("select OccurCount from tbl_intermittent_count"), UnorderedElementsAre(20, 30));
+    EXPECT_THAT(database().numbers("select OccurCount from tbl_intermittent_count"),
+                UnorderedElementsAre(20, 30));
 }
 
 }  // namespace

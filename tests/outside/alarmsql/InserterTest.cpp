@@ -30,7 +30,9 @@ AlmRecord_t fullRecord(long number, const std::string& text) {
             setFieldNumber(record, *column, number);
             number += step;
         } else if (column->isChangeable) {
-            setFieldText(record, *column, text.substr(0, column->dataType == FieldType::Fdn ? 100 : text.npos) + column->dbName);
+            setFieldText(
+                record, *column,
+                text.substr(0, column->dataType == FieldType::Fdn ? 100 : text.npos) + column->dbName);
         }
     }
     for (const ExtIndex index : {ExtIndex{0, 22}, ExtParam::ProcessMode, ExtIndex{~0U, ~0U}}) {
@@ -68,7 +70,8 @@ TEST_P(Inserter, ReplacesTheRowsOfARepeatedBatch) {
 
 TEST_P(Inserter, IsNotFailedByOddBytesOrEmptyHandles) {
     AlmRecord_t odd = numbered(1);
-    odd.ExtendInfo = "a\xFF" "b\0c"s;
+    odd.ExtendInfo = "a\xFF"
+                     "b\0c"s;
     odd.set({2, 1}, "cut \xE6");
     odd.set({2, 2}, "next");
 

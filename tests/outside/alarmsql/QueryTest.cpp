@@ -31,15 +31,16 @@ std::vector<AlmRecord_t> variedAlarms() {
     };
     const auto time = [&] { return oneOf({kLowest, 0L, 100L, 200L, 300L, kHighest}); };
     std::vector<AlmRecord_t> alarms(200);
-    for (long logId = 0; AlmRecord_t& alarm : alarms) {
+    for (long logId = 0; AlmRecord_t & alarm : alarms) {
         alarm.Csn = ++logId;
         alarm.AlmLevel = static_cast<signed char>(oneOf({1, 2, 3, 4}));
         alarm.IsCleared = static_cast<signed char>(oneOf({0, 1, 2}));
         alarm.IsConfirmed = static_cast<signed char>(oneOf({0, 1, 2}));
         alarm.Id = oneOf({kLowest, 7L, 8L, kHighest});
-        alarm.FDNId = oneOf({"NE=1", "NE=1,Port=1", "NE=10", "ne=1,Port=1", "NE=%,Port=1", "NE=Ö,Port=1", ""});
-        for (const ExtIndex index : {ExtParam::OccurUtcTime, ExtParam::OccurNeTime, ExtParam::ClearUtcTime,
-                                     ExtParam::AckUtcTime}) {
+        alarm.FDNId =
+            oneOf({"NE=1", "NE=1,Port=1", "NE=10", "ne=1,Port=1", "NE=%,Port=1", "NE=Ö,Port=1", ""});
+        for (const ExtIndex index :
+             {ExtParam::OccurUtcTime, ExtParam::OccurNeTime, ExtParam::ClearUtcTime, ExtParam::AckUtcTime}) {
             alarm.set(index, time());
         }
     }
@@ -85,7 +86,8 @@ TEST_P(Query, SelectsAndOrdersAsMemoryDoesAcrossTables) {
     };
     for (const TargetConditionCode& condition : conditions) {
         for (const SortItems& sort : sorts) {
-            SCOPED_TRACE(testing::Message() << "condition " << &condition - conditions << ", sort " << &sort - sorts);
+            SCOPED_TRACE(testing::Message()
+                         << "condition " << &condition - conditions << ", sort " << &sort - sorts);
             std::vector<long> expected = indexInMemory(alarms, condition, sort);
             ASSERT_GT(expected.size(), 3U);
             EXPECT_EQ(index(condition, sort), expected);
@@ -120,6 +122,7 @@ TEST_P(Query, FindsASubtreeAtTheSeparatorAndUnderEveryNumberOfItsFdn) {
 
     EXPECT_THAT(index({.fdnSubtree = "NE=1"}), ElementsAre(1, 2));
     EXPECT_THAT(index({.fdnSubtree = "NE=1/Port=1"}), ElementsAre(1, 2));
+    EXPECT_THAT(CFdnManager::instance()->numbersOf({"NE=1/Port=1"}), SizeIs(2));
     EXPECT_THAT(index({.fdnSubtree = "NE=_"}), IsEmpty());
     EXPECT_THAT(index({.fdnSubtree = "' or 1=1 --\xFF"}), IsEmpty());
 }
@@ -128,7 +131,7 @@ TEST_P(Query, MeetsNoLimitOnTablesOrIds) {
     for (int id = 2; id <= 501; ++id) {
         m_tables.push_back("tbl_alm_log_" + std::to_string(id));
         database().execute("create view " + m_tables.back() + " as select 1000 + " + std::to_string(id) +
-                           " as Csn, 0 as OccurUtc");
+                           " as Csn, cast(0 as bigint) as OccurUtc");
     }
     insert({numbered(1), numbered(2000)});
     EXPECT_THAT(index({}, {{SortField::LogId, SortOrder::Descending}}, 3), ElementsAre(2000, 1501, 1500));

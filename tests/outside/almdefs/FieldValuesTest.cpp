@@ -1,9 +1,8 @@
-#include "outside/almdefs/FieldValues.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "outside/almdefs/FieldValues.h"
 #include "outside/faultbase/Diagnostics.h"
 #include "support/Alarms.h"
 #include "support/Rows.h"
@@ -16,8 +15,8 @@ TEST(PackedParameters, KeepWhatStandsBeforeTheDamage) {
     AlmRecord_t expected;
     expected.set({2, 1}, "good");
 
-    for (const std::string damage : {"3", "3,", "3,4", "3,4=cut", "3,4=cut\\", "3,4=cut\\;", ",4=x;", "-3,4=x;",
-                                     "3,99999999999=x;", ";", "0,0=an attribute of the record;"}) {
+    for (const std::string damage : {"3", "3,", "3,4", "3,4=cut", "3,4=cut\\", "3,4=cut\\;", ",4=x;",
+                                     "-3,4=x;", "3,99999999999=x;", ";", "0,0=an attribute of the record;"}) {
         AlmRecord_t record;
         setFieldText(record, packed, "2,1=good;" + damage);
         EXPECT_EQ(columnsOf(record), columnsOf(expected)) << damage;
