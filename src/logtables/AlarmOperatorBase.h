@@ -89,6 +89,8 @@ protected:
     /// Appends the tables that hold records of at least this age.
     void getExportTables(long days, TableNames& tables) const;
 
+    /// FM_SUCCESS, or else FM_FAIL with `text` in the trace.
+    static long traceFailure(long status, const char* text);
     /// The outcome of work on several tables. Having none is success.
     static long statusOfTables(std::size_t failed, std::size_t all);
 

@@ -26,6 +26,7 @@ struct LogFamily {
         const char* scope;
         const char* unusable;
         const char* begins;
+        const char* noTable;
         const char* tableDone;
         const char* tableFailed;
         const char* filterScope;
@@ -54,8 +55,5 @@ struct LogFamily {
         const char* failed;
     } updateNefdn, updateFdnId;
 };
-
-extern const LogFamily kAlarmFamily;
-extern const LogFamily kEventFamily;
 
 }  // namespace Kofafm

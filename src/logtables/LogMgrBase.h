@@ -85,7 +85,6 @@ protected:
         const std::list<long>& alarmIds;
         const std::list<long>& logIds;
         const std::string& location;
-        const char* noTable;
         bool keepsGivenIds;  ///< Whether a list of log ids names those to keep, or those to leave out.
     };
     /// Tests for the strategy itself.
@@ -96,7 +95,7 @@ protected:
     std::unique_ptr<QZFMAlarmLogQuery> m_pLogQuery;
 
 private:
-    TableNames tablesToSearch(const LocationSearch& search) const;
+    TableNames tablesToSearch(const std::list<long>& logIds) const;
     TableNames tablesToDeleteFrom(const char* noTable) const;
     TableNames tablesWithFdns(const char* noTable) const;
 

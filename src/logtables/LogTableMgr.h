@@ -2,6 +2,7 @@
 
 #include <list>
 #include <map>
+#include <ranges>
 #include <string>
 
 #include "common/AlarmHandle.h"
@@ -138,6 +139,11 @@ private:
         WriteGuard rows;
     };
 
+    /// Every row of a range of keys with their lists.
+    template <class Keys>
+    static auto rowsOf(Keys&& keys) {
+        return std::forward<Keys>(keys) | std::views::values | std::views::join;
+    }
     static bool isView(const TableInfo& row) { return row.TableName == Table::CurrentAlarmView; }
     static long countRegistryRows(const std::string& table, long& count);
 
@@ -157,7 +163,8 @@ private:
     long getTableId(const std::string& table) const;
 
     static long keyOf(const AlmRecord_t& alarm, long now);
-    TableInfo* allocateLogTable(const AlmRecord_t& alarm, long key);
+    bool isFull(const TableInfo& row) const { return row.TotalCount >= m_lMaxRecordNum; }
+    long allocateLogTable(const AlmRecord_t& alarm, long key);
     long updateTableInfoByAlarm(const AlmRecord_t& alarm, TableInfo& row) const;
     long createNewTableInfo(const AlmRecord_t& alarm, long key);
     long getNewLogTableName(std::string& name);

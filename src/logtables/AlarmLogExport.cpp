@@ -1,0 +1,117 @@
+// CAlarmLogMgr: the export of history alarms to a file.
+#include <fstream>
+
+#include "common/Portions.h"
+#include "logtables/AlarmLogMgr.h"
+#include "logtables/ExportBlock.h"
+#include "outside/dbbase/ServiceFlag.h"
+#include "outside/faultbase/ServiceFronts.h"
+#include "outside/faultbase/Settings.h"
+#include "outside/kofaos/FileSize.h"
+#include "outside/sysutil/CommonUtils.h"
+
+namespace Kofafm {
+namespace {
+
+/// The writer's answer when the service is stopping: the export has failed, but nothing is wrong.
+constexpr long kStopped = 1;
+
+/// Ends early when the file has failed; the caller sees that in the stream.
+long writeBlocks(std::ofstream& file, std::list<AlmRecord_t>& records, long timeMode) {
+    std::string block;
+    for (AlmRecord_t& record : records) {
+        if (mustStop("CAlarmLogMgr::saveAlarmToFile")) {
+            return kStopped;
+        }
+        if (formatNBAlarmString(record, block, timeMode) != FM_SUCCESS) {
+            FM_TRACE(Failure, "CAlarmLogMgr::saveAlarmToFile: saveAlarmToFile, formatAlarmString  fail!");
+            return FM_FAIL;
+        }
+        if (CKofaSettingOP::instance()->IsGlobalVersion()) {
+            CKofaSettingOP::ConvertNorthCharSet(block);
+        }
+        // Others may be reading the file meanwhile: they get each block as soon as it is whole.
+        if (!(file << block << std::endl)) {
+            break;
+        }
+    }
+    return FM_SUCCESS;
+}
+
+}  // namespace
+
+long CAlarmLogMgr::queryHisAlmToFile(const ClientOPInfo_t& client,
+                                     const std::vector<FieldSortItem_t>& sortItems, long reserved,
+                                     long timeMode, const std::string& fileName, long& fileSize,
+                                     const TargetConditionCode& condition, long maxCount) const {
+    const FuncTraceWrapper scope("CAlarmLogMgr::queryHisAlmToFile");
+    if (fileName.empty() || reserved < 0) {
+        FM_TRACE(Failure, "parameter error!");
+        return FM_PARAM_ERROR;
+    }
+    std::list<AlmRecord_t> records;
+    if (lacks(m_pLogTableMgr, "CAlarmLogMgr::queryHisAlmToFile, m_pLogTableMgr or m_pLogQuery is null") ||
+        readForExport(sortItems, condition, maxCount, records) != FM_SUCCESS) {
+        return FM_FAIL;
+    }
+    if (records.empty()) {
+        return FM_SUCCESS;
+    }
+    const long status = saveAlarmToFile(client, records, timeMode, fileName, fileSize);
+    if (status == kStopped) {
+        return FM_FAIL;
+    }
+    if (status != FM_SUCCESS) {
+        FM_TRACE(Failure, "queryHisAlmToFile, saveAlarmToFile FAIL return: %d", status);
+        return status;
+    }
+    FM_TRACE(Failure, "CAlarmLogMgr queryHisAlmToFile: %d records written", records.size());
+    return FM_SUCCESS;
+}
+
+long CAlarmLogMgr::readForExport(const std::vector<FieldSortItem_t>& sortItems,
+                                 const TargetConditionCode& condition, long maxCount,
+                                 std::list<AlmRecord_t>& records) const {
+    TableNames tables;
+    std::deque<long> logIds;
+    if (tablesCovering(condition, tables) != FM_SUCCESS ||
+        m_pLogQuery->queryIndex(sortItems, condition, maxCount, tables, logIds, nullptr) != FM_SUCCESS) {
+        return FM_FAIL;
+    }
+    return forEachPortion<std::list<long>>(logIds, [&](const std::list<long>& portion) {
+        if (mustStop("CAlarmLogMgr::queryHisAlmToFile")) {
+            return FM_FAIL;
+        }
+        ErrSeq deletedMeanwhile;
+        return m_pLogQuery->queryByIndex(portion, records, tablesOf(portion), deletedMeanwhile);
+    });
+}
+
+long CAlarmLogMgr::saveAlarmToFile(const ClientOPInfo_t& client, std::list<AlmRecord_t>& records,
+                                   long timeMode, const std::string& fileName, long& fileSize) {
+    const FuncTraceWrapper scope("CAlarmLogMgr::saveAlarmToFile");
+    if (mustStop("CAlarmLogMgr::saveAlarmToFile")) {
+        return kStopped;
+    }
+    if (!CFMClientMgr::instance()->SessionExist(client)) {
+        FM_TRACE(Detail, "CAlarmLogMgr::queryHisAlmToFile: the user %s is logout,return FM_FAIL.",
+                 client.userName);
+        return FM_FAIL;
+    }
+    std::ofstream file(KofaCommonUtils::STR2WSTR(fileName), std::ios::app);
+    if (!file) {
+        FM_TRACE(Failure, "CAlarmLogMgr::saveAlarmToFile: open file error:%s", fileName);
+        return FM_OPEN_FILE_ERROR;
+    }
+    const long status = writeBlocks(file, records, timeMode);
+    file.close();
+    fileSize = KOFA_OS::filesize(fileName);
+    KofaCommonUtils::Kofachown(fileName);
+    if (!file) {
+        FM_TRACE(Failure, "CAlarmLogMgr::saveAlarmToFile: write file error:%s", fileName);
+        return FM_FAIL;
+    }
+    return status;
+}
+
+}  // namespace Kofafm
