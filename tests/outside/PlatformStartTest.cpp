@@ -1,0 +1,86 @@
+#include "outside/Platform.h"
+#include "outside/database/Access.h"
+#include "outside/dbbase/DBMaintain.h"
+#include "outside/dbbase/ServiceFlag.h"
+#include "outside/faultbase/IdMgr.h"
+#include "support/PlatformTest.h"
+#include "support/TempFolder.h"
+
+namespace Kofafm::test {
+namespace {
+
+TEST(ConnectionString, ThatIsWrongGivesAnErrorWithoutItsPassword) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"postgresql://me:hunter2@/db?host=/nowhere", "/nowhere"},
+        {"postgres:///db?host=/nowhere&password=hunter2", "/nowhere"},
+        {"postgresql://me:hunter2@[::1/db", "malformed"},
+        {"postgresql://me:hunter%2@host/db", "malformed"},
+        {"postgresql://me:a@hunter2@host/db", "malformed"},
+        {"postgresql://me:hunter/2@host/db", "malformed"},
+        {"postgresql://me:hunter2", "malformed"},
+        {"postgresql://host?password=a@hunter2", "malformed"},
+        {"postgresql://host/db?password=a&hunter2", "malformed"},
+        {"postgresql://host/db?password=a&hunter=2", "malformed"},
+        {"postgresql://host&password=hunter2", "malformed"},
+        {"mysql://me:hunter2@host/db", "must start with"},
+        {"host=here password=hunter2", "must start with"},
+        {"sqlite:/nowhere/alarms.db", "cannot open /nowhere/alarms.db"},
+        {"sqlite:", "path of a file"},
+        {"sqlite::memory:", "path of a file"},
+        {"sqlite:file:x?mode=memory", "path of a file"},
+    };
+    const TraceLog traces;
+    for (const auto& [connectionString, reason] : cases) {
+        std::string error;
+        EXPECT_EQ(Platform::start(connectionString, error), FM_FAIL) << connectionString;
+        EXPECT_THAT(error, testing::AllOf(HasSubstr(reason), Not(HasSubstr("hunter")))) << connectionString;
+    }
+    EXPECT_THAT(traces.containing("hunter"), IsEmpty());
+}
+
+TEST(PlatformExit, WithoutAStopNeitherHangsNorCrashes) {
+    const TempFolder folder;
+    const auto startAndExit = [&] {
+        std::string error;
+        std::exit(Platform::start("sqlite:" + (folder.path() / "alarms.db").string(), error) != FM_SUCCESS);
+    };
+    EXPECT_EXIT(startAndExit(), testing::ExitedWithCode(0), "");
+}
+
+class PlatformStart : public PlatformTest {
+protected:
+    void SetUp() override {}
+
+    long start() { return Platform::start(database().driver(), m_error); }
+
+    std::string m_error;
+};
+
+TEST_P(PlatformStart, LeavesNothingRunningWhicheverCallFails) {
+    int failures = 0;
+    for (database().failAlways(anyCall()); start() != FM_SUCCESS;
+         database().failAlways(anyCall(), ++failures)) {
+        ASSERT_THAT(m_error, HasSubstr("failed on purpose"));
+        EXPECT_EQ(CDBMaintain::instance()->getDBType(), DbClient::None);
+        EXPECT_EQ(FMIdMgr::instance()->allocateId(IdType::LogId), FM_INVALID_ID);
+        database().heal();
+    }
+    EXPECT_GT(failures, 10);
+    EXPECT_EQ(FMIdMgr::instance()->allocateId(IdType::LogId), 1);
+}
+
+TEST_P(PlatformStart, LowersTheStopFlagAndRefusesASecondStart) {
+    raiseStopFlag();
+    ASSERT_EQ(Platform::start(database().connectionString(), m_error), FM_SUCCESS) << m_error;
+    EXPECT_FALSE(isServiceStopping());
+
+    EXPECT_EQ(start(), FM_FAIL);
+    EXPECT_EQ(CDBMaintain::instance()->getDBType(),
+              GetParam() == db::Engine::SQLite ? DbClient::SQLite : DbClient::PostgreSQL);
+    EXPECT_EQ(FMIdMgr::instance()->allocateId(IdType::LogId), 1);
+}
+
+ON_BOTH_ENGINES(PlatformStart);
+
+}  // namespace
+}  // namespace Kofafm::test
