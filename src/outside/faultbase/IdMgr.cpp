@@ -89,20 +89,11 @@ public:
             reserved[range.type] = std::min(used[range.type], kHighestId) + kIdsAhead;
         }
         writeLastIds(connection, reserved);
-
-        const MutexGuard guard(m_mutex);
-        for (Range& range : m_ranges) {
-            range.lastAwaited = 0;
-            range.lastReserved = reserved[range.type];
-            range.lastUsed = used[range.type];
-        }
-        m_isRenewalDue = false;
-        m_hasRenewalFailed = false;
+        open(used, reserved);
         m_renewer = std::make_unique<Renewer>(*this);
         if (m_renewer->open() != 0) {
             throw SAException("the thread that reserves ids cannot be started");
         }
-        m_isRunning = true;
     }
 
     void stop() {
@@ -154,6 +145,18 @@ private:
     private:
         Ranges& m_ranges;
     };
+
+    void open(const LastIds& used, const LastIds& reserved) {
+        const MutexGuard guard(m_mutex);
+        for (Range& range : m_ranges) {
+            range.lastAwaited = 0;
+            range.lastReserved = reserved.at(range.type);
+            range.lastUsed = used.at(range.type);
+        }
+        m_isRenewalDue = false;
+        m_hasRenewalFailed = false;
+        m_isRunning = true;
+    }
 
     void askForRenewal() {
         m_isRenewalDue = true;

@@ -16,10 +16,15 @@ int CThreadTask::open(void*) {
         FM_TRACE(Failure, "CThreadTask::open, the threads of %s cannot be started", m_name);
         return -1;
     }
+    // A thread that is still starting uses parts of ACE that an exit of the process destroys.
+    for (int thread = 0; thread < m_threads; ++thread) {
+        m_started.acquire();
+    }
     return 0;
 }
 
 int CThreadTask::svc() {
+    m_started.release();
     while (m_status != FMTaskStatus::Stopping) {
         ProcessTask();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ace/Task.h>
+#include <ace/Thread_Semaphore.h>
 
 #include <atomic>
 #include <string>
@@ -33,6 +34,7 @@ public:
 private:
     const std::string m_name;
     const int m_threads;
+    ACE_Thread_Semaphore m_started{0};
     std::atomic<FMTaskStatus> m_status = FMTaskStatus::Created;
 
     /// Lets one thread at a time start or join the threads.
