@@ -38,4 +38,16 @@ std::vector<long> AlmListItem::repeats() const {
     return logIds;
 }
 
+std::vector<long> AlmListItem::members() const {
+    std::vector<long> logIds = repeats();
+    logIds.push_back(representative);
+    return logIds;
+}
+
+std::vector<long> AlmListItem::representativeAndActive() const {
+    std::vector<long> logIds = active.ids();
+    logIds.insert(logIds.begin(), representative);
+    return logIds;
+}
+
 }  // namespace Kofafm

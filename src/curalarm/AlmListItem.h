@@ -34,6 +34,10 @@ struct AlmListItem {
     void eraseRepeat(long logId);
     /// The uncleared repeats and then the cleared ones, each ascending.
     std::vector<long> repeats() const;
+    /// The repeats, and last the representative.
+    std::vector<long> members() const;
+    /// The representative, and then the uncleared repeats.
+    std::vector<long> representativeAndActive() const;
 };
 
 }  // namespace Kofafm
