@@ -50,6 +50,15 @@ class FMHashMap {
     /// The number of buckets is fixed, so they grow long. A search reads the fingerprints, which lie side by
     /// side, and hardly ever a value other than the one that it wants. Both vectors have the newest last.
     struct Bucket {
+        /// Most searches are for a new key. Without an early exit, this loop compiles to vector instructions.
+        bool mayHold(std::uint16_t wanted) const {
+            std::uint16_t found = 0;
+            for (const std::uint16_t fingerprint : fingerprints) {
+                found |= static_cast<std::uint16_t>(fingerprint == wanted);
+            }
+            return found != 0;
+        }
+
         std::vector<std::uint16_t> fingerprints;
         std::vector<std::unique_ptr<Value>> values;
     };
@@ -85,6 +94,9 @@ public:
     iterator find(std::string_view key) const { return find(key, KeyHash(key)); }
     iterator find(std::string_view key, KeyHash hash) const {
         const Bucket& bucket = m_buckets[hash.bucket];
+        if (!bucket.mayHold(hash.fingerprint)) {
+            return end();
+        }
         const auto last = bucket.fingerprints.rend();
         for (auto at = bucket.fingerprints.rbegin(); (at = std::find(at, last, hash.fingerprint)) != last;
              ++at) {

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MatchKeeper.h"
+#include "curalarm/CurAlmMgr.h"
+#include "outside/Platform.h"
+
+namespace Kofafm::example {
+
+/// All that a host owes the library, from start to stop. A process has one. Between start() and stop() it is
+/// thread-safe, as long as the alarms of one element come in order, on one thread at a time.
+class AlarmService {
+public:
+    /// Without a stop(), what has not been stored is lost.
+    ~AlarmService() { shutDown(); }
+
+    /// `database` is what Platform::start takes; the settings are read now. On false, `error` says why.
+    bool start(const auto& database, std::string& error) {
+        return Platform::start(database, error) == FM_SUCCESS && startLibrary(error);
+    }
+    /// Stores, verifies and expires from now on, on the platform's timer thread.
+    void startPeriodicWork();
+    /// Drains and shuts down; answers as drain() does.
+    bool stop();
+
+    /// Takes in faults, clears, changes and events. On return `batch` holds what CurAlmMgr::addRecords left.
+    void take(AlarmHandles& batch);
+    /// Acknowledges the alarms on and under an object.
+    void acknowledge(const std::string& objectFdn, long operatorId, long time);
+    /// Renames an element everywhere. None of its alarms may be on their way in meanwhile.
+    bool rename(const FdnUpdateSource& change);
+
+    /// Stores now if much has come in since the last store. A source that can wait, such as a file, calls it
+    /// after each batch: that is far cheaper than being put to sleep by intake for running ahead.
+    void keepUp();
+    /// Stores all that was taken so far, and waits out a short outage. True only if everything since the
+    /// start is in the database.
+    bool drain();
+    /// Whether something was given up. The trace tells what, and no drain succeeds from then on.
+    bool hasLostData() const { return m_lostData; }
+
+private:
+    bool startLibrary(std::string& error);
+    void stopPeriodicWork();
+    void shutDown();
+    void logEvents(AlarmHandles& events);
+    void storeUnlessPausing();
+    bool attemptStore();
+
+    CurAlmMgr* m_current = nullptr;
+    std::shared_ptr<MatchKeeper> m_matchKeeper = std::make_shared<MatchKeeper>();
+    std::vector<long> m_timers;
+    std::atomic<long> m_takenSinceStore = 0;
+    std::atomic<bool> m_lostData = false;
+
+    /// A store that does not get its turn answers success, so the service lets none compete with another.
+    ACE_Thread_Mutex m_storeMutex;
+    int m_failuresInARow = 0;
+    long m_retryTime = 0;
+};
+
+}  // namespace Kofafm::example

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "AlarmService.h"
+#include "LineReader.h"
+
+namespace Kofafm::example {
+
+/// Plays a feed (see sample.tsv) into the service, in order. Bad lines are reported on standard error and
+/// skipped. Answers whether there was none.
+bool playFeed(LineReader& feed, AlarmService& service);
+
+}  // namespace Kofafm::example

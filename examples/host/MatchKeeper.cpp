@@ -1,0 +1,70 @@
+#include "MatchKeeper.h"
+
+#include <algorithm>
+
+#include "clearmatch/ClearMatchMgr.h"
+#include "common/StatusCodes.h"
+#include "outside/almdefs/AlarmDefineUtil.h"
+
+namespace Kofafm::example {
+
+MatchKeeper::Faults MatchKeeper::match(AlarmHandles& batch) {
+    const MutexGuard guard(m_mutex);
+    deleteKeysOfEnded();
+    CFMClearMatchMgr::instance()->process(batch);
+
+    Faults accepted;
+    for (const AlarmHandle& handle : batch) {
+        if (const AlmRecord_t& record = handle.read(); record.Cat == SubType::Fault) {
+            accepted.push_back(handle);
+        } else if (record.Cat == SubType::Clear) {
+            m_released.insert(record.Csn);
+        }
+    }
+    return accepted;
+}
+
+bool MatchKeeper::settle(const Faults& accepted, const AlarmHandles& takenIn) {
+    const MutexGuard guard(m_mutex);
+    std::vector<long> logIds;
+    for (const AlarmHandle& alarm : takenIn) {
+        logIds.push_back(alarm.read().Csn);
+        if (alarm.read().Cat == SubType::Clear) {
+            m_released.erase(alarm.read().Csn);
+        }
+    }
+    std::ranges::sort(logIds);
+
+    const std::size_t endedBefore = m_ended.size();
+    std::ranges::copy_if(accepted, std::back_inserter(m_ended), [&](const AlarmHandle& fault) {
+        return !std::ranges::binary_search(logIds, fault.read().Csn);
+    });
+    return m_ended.size() == endedBefore;
+}
+
+void MatchKeeper::onPostProcess(PostProcess code, const AlarmHandles& alarms) {
+    if (code == PostProcess::Cleared) {
+        const MutexGuard guard(m_mutex);
+        m_ended.insert(m_ended.end(), alarms.begin(), alarms.end());
+    }
+}
+
+void MatchKeeper::forgetEnded() {
+    const MutexGuard guard(m_mutex);
+    deleteKeysOfEnded();
+}
+
+void MatchKeeper::deleteKeysOfEnded() {
+    NameValues keys;
+    for (const AlarmHandle& alarm : std::exchange(m_ended, {})) {
+        if (m_released.erase(alarm.read().Csn) == 0) {
+            QZFMAlarmDefineUtil::GetAlmMatchKeyByStrategy(alarm.read(), keys.emplace_back().name,
+                                                          FM_INVALID_ID);
+        }
+    }
+    if (!keys.empty()) {
+        CFMClearMatchMgr::instance()->processEvent(KeyEvent::DeleteMatchKeys, keys);
+    }
+}
+
+}  // namespace Kofafm::example

@@ -1,0 +1,127 @@
+// The smallest correct host: plays a feed of alarms into a database, and shows what that then holds.
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "AlarmService.h"
+#include "Feed.h"
+#include "Summary.h"
+#include "outside/faultbase/Diagnostics.h"
+#include "outside/faultbase/Settings.h"
+#include "outside/tracelib/Trace.h"
+
+namespace Kofafm::example {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kSqlite = "sqlite:";
+constexpr int kUsageError = 2;
+constexpr const char* kUsage =
+    "Usage: alarmstore_host [--db CONNECTION] [FEED]\n"
+    "  CONNECTION  sqlite:PATH or postgresql://...; without it, a fresh SQLite file\n"
+    "  FEED        a file, or - for standard input; without it, this sample, which explains the format:\n"
+    "              " SAMPLE_FEED "\n";
+
+struct Options {
+    std::optional<std::string> database;  ///< May hold a password, so it is never shown.
+    std::optional<std::string> feed;
+};
+
+std::optional<Options> parseOptions(const std::vector<std::string>& arguments) {
+    Options options;
+    for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+        if (*argument == "--db" && argument + 1 != arguments.end()) {
+            options.database = *++argument;
+        } else if (!options.feed && (*argument == "-" || !argument->starts_with('-'))) {
+            options.feed = *argument;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+fs::path freshFolder() {
+    std::string folder = fs::temp_directory_path() / "alarmstore-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) {
+        throw std::runtime_error("cannot make the folder " + folder);
+    }
+    return folder;
+}
+
+std::optional<fs::path> sqliteFile(const std::string& database) {
+    return database.starts_with(kSqlite) ? std::optional(fs::absolute(database.substr(kSqlite.size())))
+                                         : std::nullopt;
+}
+
+/// Sends the trace to a file, where it does not mix with the output. Answers where it goes.
+std::string redirectTrace(const std::string& database) {
+    fs::path file;
+    if (const auto beside = sqliteFile(database); beside && fs::is_directory(beside->parent_path())) {
+        file = beside->string() + ".log";
+    } else {
+        const auto logFolder = getLogFolder();
+        file = (logFolder ? *logFolder : freshFolder()) / "alarmstore.log";
+    }
+    return TraceClient::writeToFile(file) == FM_SUCCESS ? file.string() : "standard error";
+}
+
+/// Throws what keeps it from doing its work.
+int run(const Options& options) {
+    LineReader feed(options.feed.value_or(SAMPLE_FEED));
+    if (!feed.error().empty()) {
+        throw std::runtime_error("cannot open the feed: " + feed.error());
+    }
+    const std::string database =
+        options.database ? *options.database : std::string(kSqlite) + (freshFolder() / "alarms.db").string();
+    const std::string trace = redirectTrace(database);
+
+    // Finished alarms move to the history at once, instead of staying in view for a day.
+    CKofaSettingOP::instance()->set({.mergeRepeatedFaults = true, .listExpiryHours = 0});
+    AlarmService service;
+    if (std::string error; !service.start(database, error)) {
+        throw std::runtime_error("cannot start: " + error + " (trace: " + trace + ")");
+    }
+    service.startPeriodicWork();
+
+    const bool allLinesGood = playFeed(feed, service);
+    const bool stored = service.drain();
+    const bool shown = stored && printSummary(std::cout);
+    if (!stored || !service.stop()) {
+        throw std::runtime_error("not everything could be stored (trace: " + trace + ")");
+    }
+    if (!feed.error().empty()) {
+        throw std::runtime_error("cannot read the feed: " + feed.error());
+    }
+
+    std::cout << '\n';
+    if (const auto file = sqliteFile(database)) {
+        std::cout << "Database: " << file->string() << '\n';
+    }
+    std::cout << "Trace:    " << trace << '\n';
+    return allLinesGood && shown ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+}  // namespace
+}  // namespace Kofafm::example
+
+int main(int argc, char** argv) {
+    using namespace Kofafm::example;
+
+    const auto options = parseOptions({argv + 1, argv + argc});
+    if (!options) {
+        std::cerr << kUsage;
+        return kUsageError;
+    }
+    std::signal(SIGPIPE, SIG_IGN);  // a reader that goes away must not keep the alarms from being stored
+    try {
+        return run(*options);
+    } catch (const std::exception& failure) {
+        std::cerr << "alarmstore_host: " << failure.what() << '\n';
+        return EXIT_FAILURE;
+    }
+}

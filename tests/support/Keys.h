@@ -1,0 +1,37 @@
+#pragma once
+
+#include "common/StatusCodes.h"
+#include "outside/almdefs/AlarmDefineUtil.h"
+#include "outside/faultbase/FdnUpdateSource.h"
+#include "support/Alarms.h"
+
+namespace Kofafm::test {
+
+inline std::string matchKey(const AlmRecord_t& alarm) {
+    std::string key;
+    QZFMAlarmDefineUtil::GetAlmMatchKeyByStrategy(alarm, key, FM_INVALID_ID);
+    return key;
+}
+
+inline std::string mergeKey(const AlmRecord_t& alarm) {
+    std::string key;
+    QZFMAlarmDefineUtil::CreatetMergeMatchInfo(alarm, key);
+    return key;
+}
+
+/// The renaming of a whole element.
+inline FdnUpdateSource renaming(const std::string& from, const std::string& to, long neType = kRouter) {
+    FdnUpdateSource rename;
+    rename.oldFdn = rename.oldNeFdn = from;
+    rename.newFdn = rename.newNeFdn = to;
+    rename.neType = neType;
+    return rename;
+}
+
+/// What a key dump begins with.
+inline std::string dumpHeading(const std::string& title, const std::string& columns) {
+    const std::string rule = std::string(92, '-') + "\n";
+    return title + "\n" + rule + columns + "\n" + rule;
+}
+
+}  // namespace Kofafm::test

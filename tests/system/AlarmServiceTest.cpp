@@ -1,0 +1,155 @@
+#include "AlarmService.h"
+#include "outside/faultbase/IdMgr.h"
+#include "support/Eventually.h"
+#include "support/Keys.h"
+#include "support/LibraryTest.h"
+
+namespace Kofafm::test {
+namespace {
+
+class AlarmService : public PlatformTest {
+protected:
+    void SetUp() override {
+        configure([](Settings& settings) { settings.listExpiryHours = 0; });
+        ASSERT_EQ(start(), "");
+    }
+    void TearDown() override { end(); }
+
+    /// Answers what kept the service from starting.
+    std::string start() {
+        std::string error;
+        m_service.emplace().start(database().driver(), error);
+        return error;
+    }
+    void end() {
+        m_service.reset();
+        stopLibrary();
+    }
+    example::AlarmService& service() { return *m_service; }
+
+    /// The log ids of what was taken in.
+    std::vector<long> take(const std::vector<AlmRecord_t>& records) {
+        AlarmHandles batch = handlesOf(records);
+        service().take(batch);
+        return logIdsOf(batch);
+    }
+
+    static void clearByHand(long logId, AlarmFilter& filter = noAlarm()) {
+        AlarmHandles cleared;
+        ErrSeq refused;
+        current().clearAlarmByLogId(kAlice, kNow, {logId}, filter, cleared, refused, ClearType::Normal);
+    }
+
+private:
+    std::optional<example::AlarmService> m_service;
+};
+ON_BOTH_ENGINES(AlarmService);
+
+TEST_P(AlarmService, DoesNotStartWhenAnyTableCannotBeRead) {
+    const std::pair<const char*, const char*> cases[] = {{"from tbl_cur_alm", "current alarms"},
+                                                         {"from tbl_log_table_info", "alarm log"},
+                                                         {"from tbl_event_log", "event log"}};
+    for (const auto& [call, reason] : cases) {
+        end();
+        database().heal();
+        database().failAlways(callWith(call));
+        EXPECT_THAT(start(), HasSubstr(reason));
+    }
+}
+
+TEST_P(AlarmService, DrainWaitsOutAShortOutageAndCoversWhatCameInMeanwhile) {
+    take({fault(1, 1)});
+    database().failAlways(insertInto("tbl_cur_alm"));
+    clock().onSleep = [&] {
+        if (clock().seconds() >= kNow + 6) {
+            take({fault(2, 2)});
+            database().heal();
+        }
+    };
+
+    EXPECT_TRUE(service().drain());
+    EXPECT_THAT(currentRows(), SizeIs(2));
+}
+
+TEST_P(AlarmService, NeverClaimsAgainToHaveStoredAllOnceASetWasGivenUp) {
+    take({fault(1)});
+    database().failAlways(insertInto("tbl_cur_alm"));
+    EXPECT_FALSE(service().drain());
+    EXPECT_THAT(traces().of(TraceModule::DiscardLog), Not(IsEmpty()));
+
+    database().heal();
+    EXPECT_FALSE(service().stop());
+    EXPECT_THAT(currentRows(), SizeIs(1)) << "verification has brought the alarm back";
+}
+
+TEST_P(AlarmService, NorOnceAnEventWasNotWritten) {
+    AlmRecord_t event = fault(1);
+    event.Cat = SubType::Event;
+    database().failAlways(insertInto("tbl_event_log"));
+    take({event});
+
+    database().heal();
+    EXPECT_FALSE(service().drain());
+}
+
+TEST_P(AlarmService, AStormThatKeepsUpIsNeverPutToSleepAndItsPrunedFaultsCanReturn) {
+    end();
+    configure([](Settings& settings) { settings.maxCurrentAlarms = 200; });
+    ASSERT_EQ(start(), "");
+
+    for (long serial = 1; serial <= 600; ++serial) {
+        take({fault(serial, serial, kNow + serial)});
+        service().keepUp();
+    }
+    EXPECT_EQ(clock().sleeps(), 0);
+    EXPECT_THAT(take({fault(1)}), SizeIs(1));
+
+    ASSERT_TRUE(service().stop());
+    EXPECT_EQ(currentRows().size() + historyRows().size(), 601U);
+}
+
+TEST_P(AlarmService, AnAlarmThatEndsByHandDoesNotTakeTheKeyOfItsSuccessorWithIt) {
+    // The operator's message is late: the element's clear and its next fault have been matched by then.
+    const std::shared_ptr<Receiver> keeper = Receiver::installed();
+    const auto delay = std::make_shared<RecordingReceiver>();
+    const long first = take({fault(1)}).at(0);
+    Receiver::install(delay);
+    clearByHand(first);
+    const long second = take({clearOf(fault(1)), fault(1)}).at(0);
+    keeper->onPostProcess(PostProcess::Cleared, handlesOf(delay->take().records(PostProcess::Cleared)));
+
+    EXPECT_THAT(take({clearOf(fault(1))}), ElementsAre(second));
+}
+
+TEST_P(AlarmService, AFaultThatIntakeRefusedCanComeAgain) {
+    // Starve merging alone: use up the list ids while no more can be reserved.
+    database().failAlways(callWith("tbl_reserved_id"));
+    for (long first = 0, last = 0;
+         FMIdMgr::instance()->allocateIds(IdType::ListId, 1000, first, last) == FM_SUCCESS;) {
+    }
+    EXPECT_THAT(take({fault(1)}), IsEmpty());
+    EXPECT_TRUE(service().hasLostData());
+
+    database().heal();
+    ASSERT_TRUE(eventually([&] {
+        clock().advance(1);
+        return FMIdMgr::instance()->allocateId(IdType::ListId) != FM_INVALID_ID;
+    }));
+    EXPECT_THAT(take({fault(1)}), SizeIs(1));
+}
+
+TEST_P(AlarmService, ARenameReachesMemoryMatchingMergingAndTheHistory) {
+    const long live = take({fault(1, 1)}).at(0);
+    const long done = take({fault(2, 2)}).at(0);
+    clearByHand(done, everyUnacknowledged());
+
+    ASSERT_TRUE(service().rename(renaming("NE=1", "NE=2", 88)));
+
+    EXPECT_EQ(column("NEType", done, database().logTables("tbl_alm_log").at(0)), 88);
+    take({fault(3, 1, kNow, "NE=2")});
+    EXPECT_EQ(current().getAlmListCntInMem(), 1);
+    EXPECT_THAT(take({clearOf(fault(1, 1, kNow, "NE=2"))}), ElementsAre(live));
+}
+
+}  // namespace
+}  // namespace Kofafm::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/TempFolder.h"
+
+namespace Kofafm::test {
+
+/// The example host as a process of its own, with a pipe for its standard input. It is killed with this
+/// object at the latest, and its temporary files go with it.
+class HostProcess {
+public:
+    explicit HostProcess(std::vector<std::string> arguments);
+    ~HostProcess();
+
+    void send(std::string_view input);
+    void closeInput();
+    void signal(int number);
+    /// Waits for the end, and answers the exit status, or -1 if a signal ended it.
+    int wait();
+
+    /// What it has written so far.
+    std::string output() const { return contentOf(m_folder.path() / "output"); }
+    std::string errors() const { return contentOf(m_folder.path() / "errors"); }
+
+private:
+    TempFolder m_folder;
+    pid_t m_id = 0;
+    int m_input = -1;
+};
+
+}  // namespace Kofafm::test

@@ -1,0 +1,155 @@
+#include <csignal>
+
+#include "support/Eventually.h"
+#include "support/PlatformTest.h"
+#include "system/HostProcess.h"
+
+namespace Kofafm::test {
+namespace {
+
+using testing::ContainsRegex;
+using testing::StartsWith;
+
+/// A feed's line about the port that has the number of the serial.
+std::string line(const std::string& kind, long serial, const std::string& severity = "2") {
+    const std::string number = std::to_string(serial);
+    return kind + "\t1767600000\tNE=1\tNE=1,Port=" + number + "\t1001\t" + number + "\t" + severity +
+           "\track\n";
+}
+
+/// The database belongs to the host's process; the test only looks in.
+class Host : public PlatformTest {
+protected:
+    void SetUp() override {}
+
+    HostProcess start() { return HostProcess({"--db", database().connectionString(), "-"}); }
+
+    static int playToEnd(HostProcess& host, const std::string& feed) {
+        host.send(feed);
+        host.closeInput();
+        return host.wait();
+    }
+
+    static bool says(const HostProcess& host, const std::string& text) {
+        return eventually([&] { return host.output().find(text) != std::string::npos; });
+    }
+};
+ON_BOTH_ENGINES(Host);
+
+TEST_P(Host, PlaysTheSampleFeed) {
+    HostProcess host({"--db", database().connectionString()});
+    ASSERT_EQ(host.wait(), 0) << host.errors();
+
+    EXPECT_EQ(host.errors(), "");
+    for (const char* expected :
+         {"Current alarms: 4\n", " 1 +1 .* major +active .*Port=3.*\n +2 +1 .* major +active .*Port=3",
+          "critical +active .*84 C", "minor +cleared .*BGP", "History: 1\n.* finished .*Power=1",
+          "Events: 1\n.*fans set"}) {
+        EXPECT_THAT(host.output(), ContainsRegex(expected));
+    }
+    EXPECT_THAT(currentRows(), SizeIs(4));
+    EXPECT_THAT(historyRows(), SizeIs(1));
+    EXPECT_THAT(rowsOfFamily("tbl_event_log"), SizeIs(1));
+}
+
+TEST_P(Host, WhatItCallsStoredSurvivesAKillAndTheNextRunContinuesFromIt) {
+    HostProcess killed = start();
+    killed.send("# two faults\n" + line("fault", 1) + "\n" + line("fault", 2) + "store\n");
+    ASSERT_TRUE(says(killed, "stored 5\n"));
+    killed.signal(SIGKILL);
+    killed.wait();
+    const std::vector<long> stored = currentRows();
+    ASSERT_THAT(stored, SizeIs(2));
+
+    HostProcess next = start();
+    ASSERT_EQ(playToEnd(next, line("clear", 1) + line("ack", 1) + line("change", 2, "1")), 0)
+        << next.errors();
+    EXPECT_THAT(historyRows(), ElementsAre(stored[0]));
+    EXPECT_THAT(currentRows(), ElementsAre(stored[1]));
+    EXPECT_EQ(column("AlmLevel", stored[1]), Severity::Critical);
+}
+
+TEST_P(Host, ReportsBadLinesByNumberAndStoresTheOthers) {
+    const std::vector<std::string> badLines{"fault\t1\tNE=1\n",
+                                            "\t" + line("fault", 1),
+                                            line("alarm", 1),
+                                            line("fault", -1),
+                                            line("fault", 1, "2x"),
+                                            line("fault", 1, "0"),
+                                            line("fault", 1, "258"),
+                                            line("fault", 1, "99999999999999999999"),
+                                            "fault\t1\t\tNE=1\t1\t1\t1\t\n",
+                                            "fault\t1\tNE=1\tNE=\xFF\t1\t1\t1\t\n"};
+    std::string feed;
+    for (const std::string& bad : badLines) {
+        feed += bad;
+    }
+    feed += "fault\t1\tNE=1\tNE=1\t1\t1\t1\twindows\r\nstore\r\nfault\t1\tNE=1\tNE=1\t1\t2\t1\tno line end";
+
+    HostProcess host = start();
+    EXPECT_EQ(playToEnd(host, feed), 1);
+
+    for (std::size_t number = 1; number <= badLines.size(); ++number) {
+        EXPECT_THAT(host.errors(), HasSubstr("line " + std::to_string(number) + ": "));
+    }
+    EXPECT_THAT(host.output(), StartsWith("stored 12\n"));
+    EXPECT_THAT(database().texts("select ExtendInfo from tbl_cur_alm order by Csn"),
+                ElementsAre("windows", "no line end"));
+}
+
+TEST_P(Host, StoresWhileTheFeedPausesInMidLineAndDrainsOnASignal) {
+    std::size_t faults = 0;
+    for (const int signal : {SIGTERM, SIGINT}) {
+        HostProcess host = start();
+        host.send("store\n");
+        ASSERT_TRUE(says(host, "stored 1\n"));
+
+        const std::string split = line("fault", signal);
+        host.send(line("fault", signal + 100) + split.substr(0, 9));
+        ASSERT_TRUE(eventually([&] { return currentRows().size() == faults + 1; }));
+
+        host.send(split.substr(9) + "fault\tunfinished");
+        host.signal(signal);
+        EXPECT_EQ(host.wait(), 0) << host.errors();
+        EXPECT_THAT(currentRows(), SizeIs(faults += 2));
+    }
+}
+
+TEST_P(Host, ShowsOnlyTheNewestOfManyAlarms) {
+    std::string feed;
+    for (long serial = 1; serial <= 3000; ++serial) {
+        feed += line("fault", serial);
+    }
+    HostProcess host = start();
+    ASSERT_EQ(playToEnd(host, feed), 0) << host.errors();
+
+    EXPECT_THAT(host.output(), HasSubstr("Current alarms: 3000 (the newest 20 are shown)"));
+    EXPECT_THAT(host.output(), HasSubstr("Port=2981 "));
+    EXPECT_THAT(host.output(), Not(HasSubstr("Port=2980 ")));
+    EXPECT_THAT(currentRows(), SizeIs(3000));
+}
+
+TEST(HostStart, WithoutArgumentsItSaysWhereItsFreshDatabaseIs) {
+    HostProcess host({});
+    ASSERT_EQ(host.wait(), 0) << host.errors();
+
+    const std::string output = host.output();
+    const std::size_t path = output.find('/', output.find("Database: "));
+    EXPECT_TRUE(std::filesystem::exists(output.substr(path, output.find('\n', path) - path)));
+}
+
+TEST(HostStart, FailsWithAReasonButWithoutThePassword) {
+    const std::string unreachable = "postgresql://alice:secret@127.0.0.1:1/alarms";
+    const std::pair<std::vector<std::string>, const char*> cases[] = {{{"--db", unreachable}, "cannot start"},
+                                                                      {{unreachable}, "cannot open the feed"},
+                                                                      {{"--db=" + unreachable}, "Usage"}};
+    for (const auto& [arguments, reason] : cases) {
+        HostProcess host(arguments);
+        EXPECT_GT(host.wait(), 0);
+        EXPECT_THAT(host.errors(), HasSubstr(reason));
+        EXPECT_THAT(host.output() + host.errors(), Not(HasSubstr("secret")));
+    }
+}
+
+}  // namespace
+}  // namespace Kofafm::test
