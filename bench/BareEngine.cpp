@@ -33,7 +33,9 @@ public:
         const Database database = open();
         std::int64_t sum = 0;
         const double seconds = secondsOf([&] {
-            readAll(database, [&](std::int64_t number) { sum += number; }, [&](std::string_view text) { sum += std::ssize(text); });
+            readAll(
+                database, [&](std::int64_t number) { sum += number; },
+                [&](std::string_view text) { sum += std::ssize(text); });
         });
         require(sum != 0, "SQLite gave no rows");
         return seconds;
@@ -42,8 +44,9 @@ public:
     double timeInserting() override {
         const Database database = open();
         std::vector<std::variant<std::int64_t, std::string>> values;
-        const int columns = readAll(database, [&](std::int64_t number) { values.emplace_back(number); },
-                                    [&](std::string_view text) { values.emplace_back(std::string(text)); });
+        const int columns = readAll(
+            database, [&](std::int64_t number) { values.emplace_back(number); },
+            [&](std::string_view text) { values.emplace_back(std::string(text)); });
         execute(database, "delete from tbl_cur_alm; vacuum; pragma wal_checkpoint(truncate)");
 
         std::string text = "insert into tbl_cur_alm values (?";
@@ -60,7 +63,8 @@ public:
                             sqlite3_bind_int64(insert.get(), column, *number);
                         } else {
                             const std::string& bytes = std::get<std::string>(*value);
-                            sqlite3_bind_text(insert.get(), column, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+                            sqlite3_bind_text(insert.get(), column, bytes.data(),
+                                              static_cast<int>(bytes.size()), SQLITE_STATIC);
                         }
                     }
                     require(sqlite3_step(insert.get()) == SQLITE_DONE, "SQLite refused a row");
@@ -123,14 +127,17 @@ private:
 class BarePostgreSQL : public BareEngine {
 public:
     explicit BarePostgreSQL(const std::string& uri)
-        : m_uri(uri + (uri.find('?') == std::string::npos ? '?' : '&') + "options=-csearch_path%3Dalarmstore_bench") {}
+        : m_uri(uri + (uri.find('?') == std::string::npos ? '?' : '&') +
+                "options=-csearch_path%3Dalarmstore_bench") {}
 
     std::string name() const override { return "postgresql"; }
     std::string connectionString() const override { return m_uri; }
 
     void reset() override {
         const Connection connection = connect();
-        execute(connection, "set client_min_messages = warning; drop schema if exists alarmstore_bench cascade; create schema alarmstore_bench");
+        execute(
+            connection,
+            "set client_min_messages = warning; drop schema if exists alarmstore_bench cascade; create schema alarmstore_bench");
         execute(connection, "checkpoint");
     }
 
@@ -183,7 +190,8 @@ private:
         return connection;
     }
 
-    static Result execute(const Connection& connection, const char* statements, ExecStatusType expected = PGRES_COMMAND_OK) {
+    static Result execute(const Connection& connection, const char* statements,
+                          ExecStatusType expected = PGRES_COMMAND_OK) {
         Result result(PQexec(connection.get(), statements), PQclear);
         require(PQresultStatus(result.get()) == expected, PQerrorMessage(connection.get()));
         return result;

@@ -111,7 +111,8 @@ double timeLoading(const std::string& database, long count) {
     const double seconds = secondsOf([&] {
         const long status = Platform::start(database, error);
         require(status == FM_SUCCESS, error.c_str());
-        require(CurAlmMgr::instance(Table::CurrentAlarms)->getAlmListCntInMem() == count, "the load is incomplete");
+        require(CurAlmMgr::instance(Table::CurrentAlarms)->getAlmListCntInMem() == count,
+                "the load is incomplete");
     });
     Platform::stop();
     return seconds;
@@ -137,7 +138,8 @@ double timeWholeLife(const std::string& database, long count) {
         library.store();
     });
     library.expectAlarms(0);
-    require(CAlarmLogMgr::instance()->getLogTableStrategy()->getTotalLogCount() == loggedBefore + count, "the history is incomplete");
+    require(CAlarmLogMgr::instance()->getLogTableStrategy()->getTotalLogCount() == loggedBefore + count,
+            "the history is incomplete");
     return seconds;
 }
 
@@ -153,7 +155,8 @@ AtScale measureAtScale(const std::string& database, long count) {
     AtScale result{.bytesPerAlarm = (residentBytes() - residentBefore) / static_cast<double>(count)};
 
     Batches more = batchesOf(faultOf, count, sampled);
-    result.secondsPerFault = secondsOf([&] { library.takeIn(std::move(more)); }) / static_cast<double>(sampled);
+    result.secondsPerFault =
+        secondsOf([&] { library.takeIn(std::move(more)); }) / static_cast<double>(sampled);
     library.store();
 
     std::vector<double> updates;

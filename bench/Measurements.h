@@ -22,7 +22,8 @@ double timeLoading(const std::string& database, long count);
 double timeWholeLife(const std::string& database, long count);
 
 struct AtScale {
-    double bytesPerAlarm;  ///< What the resident memory of the process has grown by since the library started.
+    double
+        bytesPerAlarm;  ///< What the resident memory of the process has grown by since the library started.
     double secondsPerFault;
     double update;  ///< One store of 1000 acknowledgements and 1000 removals, spread over the table.
 };

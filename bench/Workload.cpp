@@ -47,7 +47,8 @@ AlarmHandle faultOf(long number) {
     alarm.NEType = kRouter;
     alarm.NEFDNId = fmt::format("Region={},NE={}", element / kElementsPerRegion, element);
     alarm.FDNId = fmt::format("{},Shelf=1,Board={},Port={}", alarm.NEFDNId, board, port);
-    alarm.ExtendInfo = fmt::format("Site {}, shelf 1, slot {}, port {}: uplink to the core", element, board, port);
+    alarm.ExtendInfo =
+        fmt::format("Site {}, shelf 1, slot {}, port {}: uplink to the core", element, board, port);
     alarm.setOccurUtcTime(kStormBegan + number / kAlarmsPerSecond);
     alarm.setOccurNeTime(alarm.getOccurUtcTime() + kSecondsPerHour);
     return makeAlarm(std::move(alarm));

@@ -119,17 +119,23 @@ private:
     void compareWithBare(BareEngine& engine) {
         const std::string name = engine.name();
         const Filling filling = onEmptyDatabase(engine, timeFilling, m_plan.alarms, 1);
-        const double loading = inOwnProcess([&] { return timeLoading(engine.connectionString(), m_plan.alarms); });
-        const double bareReads = rate("bare rows read/s, " + name, inOwnProcess([&] { return engine.timeReading(); }));
-        const double bareInserts = rate("bare inserts/s, " + name, inOwnProcess([&] { return engine.timeInserting(); }));
+        const double loading =
+            inOwnProcess([&] { return timeLoading(engine.connectionString(), m_plan.alarms); });
+        const double bareReads =
+            rate("bare rows read/s, " + name, inOwnProcess([&] { return engine.timeReading(); }));
+        const double bareInserts =
+            rate("bare inserts/s, " + name, inOwnProcess([&] { return engine.timeInserting(); }));
         const double life = onEmptyDatabase(engine, timeWholeLife, m_plan.alarms);
 
         m_figures.add("load_ratio_" + name, rate("alarms loaded/s, " + name, loading) / bareReads);
-        m_figures.add("store_ratio_" + name, rate("new alarms stored/s, " + name, filling.store) / bareInserts);
+        m_figures.add("store_ratio_" + name,
+                      rate("new alarms stored/s, " + name, filling.store) / bareInserts);
         m_figures.add("life_ratio_" + name, rate("whole lives/s, " + name, life) / bareInserts);
         if (isReference(engine)) {
             const double alone = rate("faults taken in/s, one thread", filling.intake);
-            const double together = rate("faults taken in/s, four threads", onEmptyDatabase(engine, timeFilling, m_plan.alarms, kThreads).intake);
+            const double together =
+                rate("faults taken in/s, four threads",
+                     onEmptyDatabase(engine, timeFilling, m_plan.alarms, kThreads).intake);
             m_figures.add("intake_ratio", alone / bareInserts);
             m_figures.add("threads_ratio", together / alone);
         }
@@ -147,9 +153,11 @@ private:
 
     AtScale measureWith(BareEngine& engine, long alarms) {
         const AtScale costs = onEmptyDatabase(engine, measureAtScale, alarms);
-        m_rates.add(fmt::format("stores of 2000 updates/s with {} rows, {}", alarms, engine.name()), 1 / costs.update);
+        m_rates.add(fmt::format("stores of 2000 updates/s with {} rows, {}", alarms, engine.name()),
+                    1 / costs.update);
         if (isReference(engine)) {
-            m_rates.add(fmt::format("faults taken in/s with {} in memory", alarms), 1 / costs.secondsPerFault);
+            m_rates.add(fmt::format("faults taken in/s with {} in memory", alarms),
+                        1 / costs.secondsPerFault);
             m_rates.add(fmt::format("bytes an alarm with {} in memory", alarms), costs.bytesPerAlarm);
         }
         return costs;
