@@ -62,6 +62,7 @@ bool match(CFMClearMatchMgrImpl& engine, AlarmHandles& alarms, AlarmHandles::ite
 
 ACE_Thread_Mutex CFMClearMatchMgr::m_InstanceMutex;
 std::atomic<CFMClearMatchMgr*> CFMClearMatchMgr::m_instance = nullptr;
+ACE_Thread_Mutex CFMClearMatchMgr::m_turnMutex;
 
 CFMClearMatchMgr* CFMClearMatchMgr::instance() {
     return createOnce(m_instance, m_InstanceMutex, [] {
@@ -102,6 +103,7 @@ void CFMClearMatchMgr::process(AlarmHandles& alarms) {
         FM_TRACE(Failure, "CFMClearMatchMgr::process _impl is NULL");
         return;
     }
+    const MutexGuard turn(m_turnMutex);
     for (auto at = alarms.begin(); at != alarms.end();) {
         const bool accepted = isAcceptable(*at) && match(*_impl, alarms, at);
         at = accepted ? std::next(at) : alarms.erase(at);

@@ -51,6 +51,9 @@ private:
 
     static ACE_Thread_Mutex m_InstanceMutex;
     static std::atomic<CFMClearMatchMgr*> m_instance;
+    /// Guards nothing. Threads that take turns batch by batch are faster than threads that fight over the
+    /// engine's mutex record by record. Taken before that one.
+    static ACE_Thread_Mutex m_turnMutex;
 
     std::shared_ptr<CFMClearMatchMgrImpl> _impl;
 };

@@ -1,6 +1,6 @@
-#include <barrier>
 #include <thread>
 
+#include "clearmatch/ClearMatchMgrImpl.h"
 #include "clearmatch/ClearMatchTest.h"
 #include "clearmatch/MemFunTimerTask.h"
 #include "clearmatch/TimerCheckClrBufTsk.h"
@@ -70,39 +70,37 @@ TEST_P(EarlyClears, SomeClearsDoNotWait) {
     EXPECT_THAT(match({earlyClear(1), fault(kIp)}), SizeIs(1));
 }
 
-TEST_P(EarlyClears, AClearIsWaitingAsSoonAsTheTableIsFreeAgain) {
-    struct BringsTheFault : Receiver {
-        void onPostProcess(PostProcess code, const AlarmHandles& alarms) override {
-            EXPECT_EQ(code, PostProcess::UnmatchedClear);
-            matched = match({fault(kIp)});
-            EXPECT_THAT(logIdsOf(alarms), ElementsAre(0)) << "the message has a record of its own";
-        }
-        std::vector<AlmRecord_t> matched;
-    };
-    const auto otherThread = std::make_shared<BringsTheFault>();
-    Receiver::install(otherThread);
+TEST_P(EarlyClears, AnUnmatchedClearIsSentOnAsACopyWhenItAsksForThat) {
+    const auto matched = match({reportedIfUnmatched(earlyClear(1)), earlyClear(2, kNow, "NE=2"), fault(kIp)});
 
-    EXPECT_THAT(match({reportedIfUnmatched(earlyClear(1))}), IsEmpty());
-    EXPECT_THAT(serialsOf(otherThread->matched), ElementsAre(kIp, 1));
+    EXPECT_THAT(serialsOf(matched), ElementsAre(kIp, 1));
+    const auto sent = heard().records(PostProcess::UnmatchedClear);
+    EXPECT_THAT(serialsOf(sent), ElementsAre(1));
+    EXPECT_THAT(logIdsOf(sent), ElementsAre(0)) << "the later match must not show in the message";
 }
 
 TEST_P(EarlyClears, NoClearIsLostWhenItRacesWithItsFault) {
-    constexpr long kPorts = 1000;
-    std::atomic<std::size_t> accepted = 0;
-    std::barrier together(2);
-    const auto send = [&](signed char kind) {
-        for (long port = 0; port < kPorts; ++port) {
-            AlmRecord_t record = fault(kIp, port);
-            record.Cat = kind;
-            together.arrive_and_wait();
-            accepted += match({record}).size();
+    constexpr long kPorts = 2000;
+    CFMClearMatchMgrImpl engine;
+    std::atomic<long> arrivals = 0;
+    std::atomic<long> paired = 0;
+    const auto send = [&](signed char kind, long answerWhenPaired) {
+        for (long port = 1; port <= kPorts; ++port) {
+            AlarmHandle record = makeAlarm(fault(kIp, port));
+            record.write().Cat = kind;
+            for (++arrivals; arrivals < 2 * port;) {
+                std::this_thread::yield();
+            }
+            AlarmHandle buffered;
+            paired += engine.ProcessAlarm(record, buffered) == answerWhenPaired ? 1 : 0;
         }
     };
-    std::thread clears(send, SubType::Clear);
-    send(SubType::Fault);
+    TraceClient::setLowestLevel(TraceLevel::Failure);  // or the trace's own lock keeps the two apart
+    std::thread clears(send, SubType::Clear, FM_SUCCESS);
+    send(SubType::Fault, FM_MATCH_BUFFERED_CLEAR);
     clears.join();
 
-    EXPECT_EQ(accepted, 2 * kPorts);
+    EXPECT_EQ(paired, kPorts);
 }
 
 TEST_P(EarlyClears, TheTimerDropsAClearThatWaitsTooLong) {
