@@ -1,6 +1,5 @@
-#include <thread>
+#include <future>
 
-#include "clearmatch/ClearMatchMgrImpl.h"
 #include "clearmatch/ClearMatchTest.h"
 #include "clearmatch/MemFunTimerTask.h"
 #include "clearmatch/TimerCheckClrBufTsk.h"
@@ -79,28 +78,27 @@ TEST_P(EarlyClears, AnUnmatchedClearIsSentOnAsACopyWhenItAsksForThat) {
     EXPECT_THAT(logIdsOf(sent), ElementsAre(0)) << "the later match must not show in the message";
 }
 
-TEST_P(EarlyClears, NoClearIsLostWhenItRacesWithItsFault) {
-    constexpr long kPorts = 2000;
-    CFMClearMatchMgrImpl engine;
-    std::atomic<long> arrivals = 0;
-    std::atomic<long> paired = 0;
-    const auto send = [&](signed char kind, long answerWhenPaired) {
-        for (long port = 1; port <= kPorts; ++port) {
-            AlarmHandle record = makeAlarm(fault(kIp, port));
-            record.write().Cat = kind;
-            for (++arrivals; arrivals < 2 * port;) {
-                std::this_thread::yield();
-            }
-            AlarmHandle buffered;
-            paired += engine.ProcessAlarm(record, buffered) == answerWhenPaired ? 1 : 0;
+TEST_P(EarlyClears, NoFaultCanSlipInWhileItsClearIsOnItsWayIntoTheBuffer) {
+    // The clock is read as the clear goes in. At that moment, another thread asks for the match table.
+    struct Intruder : ManualClock {
+        ACE_Time_Value now() const override {
+            visit = std::async(std::launch::async,
+                               [] { matching().processEvent(KeyEvent::DeleteMatchKeys, {{"any key"}}); });
+            gotIn = visit.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready;
+            return ManualClock::now();
         }
+        mutable std::future<void> visit;
+        mutable bool gotIn = false;
     };
-    TraceClient::setLowestLevel(TraceLevel::Failure);  // or the trace's own lock keeps the two apart
-    std::thread clears(send, SubType::Clear, FM_SUCCESS);
-    send(SubType::Fault, FM_MATCH_BUFFERED_CLEAR);
-    clears.join();
+    CFMTaskMgr::Instance()->stop();  // nobody else is to read the clock
+    TraceClient::setLowestLevel(TraceLevel::Failure);
+    const Intruder intruder;
 
-    EXPECT_EQ(paired, kPorts);
+    match({earlyClear(1)});
+
+    ASSERT_TRUE(intruder.visit.valid());
+    intruder.visit.wait();
+    EXPECT_FALSE(intruder.gotIn);
 }
 
 TEST_P(EarlyClears, TheTimerDropsAClearThatWaitsTooLong) {

@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "clearmatch/ClearMatchTest.h"
 #include "outside/Platform.h"
 #include "outside/faultbase/AlarmChecks.h"
@@ -19,12 +21,12 @@ AlmRecord_t serialChange(long from, long to) {
 
 class Matching : public ClearMatchTest {
 protected:
-    /// Runs `action` in the moment after a repeated fault has been found, as another thread might.
+    /// Runs `action` in the moment after a repeated fault has been found, on another thread.
     static void onRepeat(std::function<void()> action) {
         TraceClient::setLowestLevel(TraceLevel::Failure);  // the output must not cause a trace itself
         TraceClient::writeTo([action](TraceLevel, TraceModule, std::string_view body) {
             if (body.starts_with("Repeated,Vlk:")) {
-                action();
+                std::thread(action).join();
             }
         });
     }
