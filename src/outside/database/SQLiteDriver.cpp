@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -19,6 +20,11 @@ namespace {
 /// Only another process can keep the file busy: our own writers take turns.
 constexpr int kBusyMilliseconds = 30'000;
 constexpr std::size_t kMaxCachedStatements = 64;
+/// Starting a statement, and finding the end of the table for it, costs as much as a narrow row.
+constexpr std::size_t kRowsPerStatement = 20;
+
+constexpr char kDurable[] = "pragma synchronous = full";
+constexpr std::string_view kTruncate = "truncate table ";
 
 /// Lets writers in by their order of arrival. SQLite's own waiting polls, and so starves a writer beside a
 /// busy one.
@@ -85,7 +91,6 @@ std::string withBatchOutermost(std::string statement) {
 }
 
 std::string inSQLiteWording(const std::string& statement) {
-    constexpr std::string_view kTruncate = "truncate table ";
     if (statement.starts_with(kTruncate)) {
         return "delete from " + statement.substr(kTruncate.size());
     }
@@ -134,6 +139,55 @@ void run(const Statement& statement, std::span<const Value> values = {}) {
     }
 }
 
+std::string insertStatement(const InsertTarget& target, std::size_t rows) {
+    std::string marks = "(?";
+    for (std::size_t column = 1; column < target.columns.size(); ++column) {
+        marks += ",?";
+    }
+    marks += ')';
+    std::string text = (target.replaces ? "insert or replace into " : "insert into ") + tableAndColumns(target) + " values " + marks;
+    for (std::size_t row = 1; row < rows; ++row) {
+        text.append(",").append(marks);
+    }
+    return text;
+}
+
+/// The values of a statement that runs many times. Most are the same from one run to the next, and stay bound.
+class Bindings {
+public:
+    explicit Bindings(sqlite3_stmt* statement) : m_statement(statement), m_bound(sqlite3_bind_parameter_count(statement)) {}
+    ~Bindings() { sqlite3_clear_bindings(m_statement); }
+
+    /// Places count from 0.
+    void set(std::size_t place, std::span<const Value> values) {
+        for (const Value& value : values) {
+            Bound& bound = m_bound[place++];
+            if (bound.value != value && rebind(static_cast<int>(place), bound, value) != SQLITE_OK) {
+                fail(sqlite3_db_handle(m_statement));
+            }
+        }
+    }
+
+private:
+    struct Bound {
+        std::optional<Value> value;
+        std::string text;  ///< What a text value points into, as the source's own is gone with its next row.
+    };
+
+    int rebind(int index, Bound& bound, const Value& value) {
+        if (const auto* number = std::get_if<std::int64_t>(&value)) {
+            bound.value = *number;
+            return sqlite3_bind_int64(m_statement, index, *number);
+        }
+        bound.text = std::get<std::string_view>(value);
+        bound.value = bound.text;
+        return bindText(m_statement, index, bound.text, SQLITE_STATIC);
+    }
+
+    sqlite3_stmt* const m_statement;
+    std::vector<Bound> m_bound;
+};
+
 class SQLiteCursor final : public Cursor {
 public:
     SQLiteCursor(Statement statement, Turn turn)
@@ -172,7 +226,7 @@ public:
             throw SAException("SQLite: cannot open " + path + ": " + sqlite3_errstr(result));
         }
         sqlite3_busy_timeout(database, kBusyMilliseconds);
-        run(prepare("pragma synchronous = full"));
+        run(prepare(kDurable));
         if (!isInWalMode("pragma journal_mode")) {
             const Turn turn(*m_writers);
             if (!isInWalMode("pragma journal_mode = wal")) {
@@ -190,7 +244,11 @@ public:
         }
         const Turn turn = turnToWrite();
         const std::int64_t changesBefore = sqlite3_total_changes64(m_database.get());
-        run(statementFor(statement, values), values);
+        if (statement.starts_with(kTruncate) && !isInTransaction()) {
+            truncate(statement);
+        } else {
+            run(statementFor(statement, values), values);
+        }
         return static_cast<long>(sqlite3_total_changes64(m_database.get()) - changesBefore);
     }
 
@@ -202,18 +260,10 @@ public:
     }
 
     void insert(const InsertTarget& target, const RowSource& rows) override {
-        std::string text = (target.replaces ? "insert or replace into " : "insert into ") +
-                           tableAndColumns(target) + " values (?";
-        for (std::size_t column = 1; column < rows.columns; ++column) {
-            text += ",?";
-        }
-        const Statement statement = cached(text + ")");
         const auto insertRows = [&] {
-            std::vector<Value> values(rows.columns);
-            for (std::size_t row = 0; row < rows.rows; ++row) {
-                rows.fill(row, values);
-                run(statement, values);
-            }
+            const std::size_t inGroups = rows.rows - rows.rows % kRowsPerStatement;
+            insertRange(target, rows, 0, inGroups, kRowsPerStatement);
+            insertRange(target, rows, inGroups, rows.rows, 1);
         };
         m_transactionTurn ? underSavepoint(*this, insertRows) : transact(*this, insertRows);
     }
@@ -246,6 +296,35 @@ public:
 
 private:
     bool isInTransaction() const { return sqlite3_get_autocommit(m_database.get()) == 0; }
+
+    /// Inserts the rows [first, last), so many to a statement.
+    void insertRange(const InsertTarget& target, const RowSource& rows, std::size_t first, std::size_t last, std::size_t rowsPerStatement) {
+        const Statement statement = cached(insertStatement(target, rowsPerStatement));
+        Bindings bindings(statement.get());
+        std::vector<Value> values(rows.columns);
+        for (std::size_t row = first; row < last; ++row) {
+            rows.fill(row, values);
+            const std::size_t place = (row - first) % rowsPerStatement;
+            bindings.set(place * rows.columns, values);
+            if (place + 1 == rowsPerStatement) {
+                step(statement.get());
+            }
+        }
+    }
+
+    /// Does not wait for the disk: only temporary tables are truncated, and every start empties those anyway.
+    void truncate(const std::string& statement) {
+        const Statement emptying = prepare(statement);
+        const auto beDurableAgain = [this] { m_isBroken = sqlite3_exec(m_database.get(), kDurable, nullptr, nullptr, nullptr) != SQLITE_OK; };
+        try {
+            run(prepare("pragma synchronous = normal"));
+            run(emptying);
+        } catch (const SAException&) {
+            beDurableAgain();
+            throw;
+        }
+        beDurableAgain();
+    }
 
     bool isInWalMode(const std::string& pragma) {
         SQLiteCursor mode(prepare(pragma), {});

@@ -1,5 +1,6 @@
 #include "outside/faultbase/FdnManager.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "common/StatusCodes.h"
@@ -57,6 +58,7 @@ long CFdnManager::enter(std::span<const std::string_view> fdns, std::vector<long
     const MutexGuard change(m_changeMutex);
     const long highestKnown = m_fdns.nextNumber() - 1;
     NumberedTexts fresh;
+    fresh.reserve(std::ranges::count(numbers, kNoFdn));
     std::vector<NumberedText> entries;
     for (std::size_t i = 0; i < fdns.size(); ++i) {
         // Another thread may have entered it in the meantime.

@@ -13,16 +13,14 @@ std::uint32_t hashOf(std::string_view text) {
     return static_cast<std::uint32_t>(std::hash<std::string_view>()(text));
 }
 
-std::unique_ptr<char[]> terminatedCopy(std::string_view text) {
-    auto copy = std::make_unique<char[]>(text.size() + 1);
-    text.copy(copy.get(), text.size());
-    return copy;
-}
-
 }  // namespace
 
 std::string_view NumberedTexts::textOf(long number) const {
-    return number >= 1 && number < nextNumber() && m_texts[number - 1] ? m_texts[number - 1].get() : "";
+    if (number < 1 || number >= nextNumber()) {
+        return {};
+    }
+    const Text& text = m_texts[number - 1];
+    return {text.bytes, text.size};
 }
 
 long NumberedTexts::numberOf(std::string_view text) const {
@@ -35,38 +33,47 @@ long NumberedTexts::numberOf(std::string_view text) const {
     }
 }
 
-void NumberedTexts::append(const NumberedText& entry) {
-    m_texts.resize(entry.number);
-    m_texts.back() = terminatedCopy(entry.text);
-    if (m_texts.size() * kSlotsPerText > m_slots.size()) {
-        indexAll();
-    } else {
-        index(entry.number);
+void NumberedTexts::reserve(std::size_t count) {
+    if (count * kSlotsPerText <= m_slots.size()) {
+        return;
     }
-}
-
-void NumberedTexts::replace(std::span<const NumberedText> entries) {
-    for (const NumberedText& entry : entries) {
-        m_texts[entry.number - 1] = terminatedCopy(entry.text);
-    }
-    indexAll();
-}
-
-void NumberedTexts::index(long number) {
-    const std::uint32_t hash = hashOf(textOf(number));
-    for (std::size_t place = hash;; ++place) {
-        if (Slot& slot = m_slots[place & (m_slots.size() - 1)]; slot.number == kNone) {
-            slot = {hash, static_cast<std::uint32_t>(number)};
-            return;
+    m_slots.assign(std::bit_ceil(count * kSlotsPerText), {});
+    for (long number = 1; number < nextNumber(); ++number) {
+        if (m_texts[number - 1].bytes != nullptr) {
+            index(number);
         }
     }
 }
 
-void NumberedTexts::indexAll() {
-    m_slots.assign(std::bit_ceil(m_texts.size() * kSlotsPerText), {});
+void NumberedTexts::append(const NumberedText& entry) {
+    reserve(entry.number);
+    auto* bytes = static_cast<char*>(m_bytes->allocate(entry.text.size(), alignof(char)));
+    entry.text.copy(bytes, entry.text.size());
+    m_texts.resize(entry.number - 1);
+    m_texts.push_back({bytes, static_cast<std::uint32_t>(entry.text.size()), hashOf(entry.text)});
+    index(entry.number);
+}
+
+void NumberedTexts::replace(std::span<const NumberedText> entries) {
+    NumberedTexts replaced;
+    replaced.reserve(m_texts.size());
+    auto entry = entries.begin();
     for (long number = 1; number < nextNumber(); ++number) {
-        if (m_texts[number - 1]) {
-            index(number);
+        if (entry != entries.end() && entry->number == number) {
+            replaced.append(*entry++);
+        } else if (m_texts[number - 1].bytes != nullptr) {
+            replaced.append({number, textOf(number)});
+        }
+    }
+    *this = std::move(replaced);
+}
+
+void NumberedTexts::index(long number) {
+    const std::uint32_t hash = m_texts[number - 1].hash;
+    for (std::size_t place = hash;; ++place) {
+        if (Slot& slot = m_slots[place & (m_slots.size() - 1)]; slot.number == kNone) {
+            slot = {hash, static_cast<std::uint32_t>(number)};
+            return;
         }
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <memory_resource>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -13,8 +15,8 @@ struct NumberedText {
     std::string_view text;
 };
 
-/// Texts without NUL bytes under numbers that run from 1 with few gaps, found by either. A text costs about
-/// 45 bytes beside its own, a third of what a pair of standard maps would take. Not thread-safe.
+/// Texts under numbers that run from 1 with few gaps, found by either. A text costs about
+/// 40 bytes beside its own, a third of what a pair of standard maps would take. Not thread-safe.
 class NumberedTexts {
 public:
     static constexpr long kNone = 0;
@@ -26,9 +28,11 @@ public:
     /// The lowest number of the text, or kNone.
     long numberOf(std::string_view text) const;
 
+    /// Makes room for the numbers up to `count`.
+    void reserve(std::size_t count);
     /// The number is at least nextNumber().
     void append(const NumberedText& entry);
-    /// Gives known numbers other texts. Takes time in proportion to all texts.
+    /// Gives known numbers, which come in ascending order, other texts. Takes time in proportion to all texts.
     void replace(std::span<const NumberedText> entries);
 
 private:
@@ -37,11 +41,17 @@ private:
         std::uint32_t number = kNone;
     };
 
+    struct Text {
+        const char* bytes = nullptr;  ///< Null in a gap.
+        std::uint32_t size = 0;
+        std::uint32_t hash = 0;
+    };
+
     void index(long number);
-    void indexAll();
 
     /// The text of number N stands at N - 1.
-    std::vector<std::unique_ptr<char[]>> m_texts;
+    std::deque<Text> m_texts;
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> m_bytes = std::make_unique<std::pmr::monotonic_buffer_resource>();
     /// An open hash table with linear probing. Its size is a power of two, and at most half of it is used.
     std::vector<Slot> m_slots = std::vector<Slot>(1);
 };
