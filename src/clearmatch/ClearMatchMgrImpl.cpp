@@ -13,6 +13,7 @@
 namespace Kofafm {
 
 CFMClearMatchMgrImpl::CFMClearMatchMgrImpl() {
+    m_matchInfoTable.addRoom(roomForAlarms());
     GetSettingValue();
 }
 

@@ -312,12 +312,12 @@ private:
     void writeDiscardLog();
     void storeNewLogs();
     void storeUpdates();
-    void storeUpdate(const UpdateStep& step, const std::set<long>& toWriteAgain);
+    void storeUpdate(const UpdateStep& step, const LogIdSet& toWriteAgain);
     void storeModLogs();
     long waitHisAlmLogged();
     void storeDumpLogs();
-    std::set<long> getAlarmsByCsnSet(const std::set<long>& logIds, AlarmHandles& alarms);
-    AlarmHandles alarmsToWrite(const std::set<long>& logIds);
+    LogIdSet getAlarmsByCsnSet(const LogIdSet& logIds, AlarmHandles& alarms);
+    AlarmHandles alarmsToWrite(const LogIdSet& logIds);
 
     // Fixed once the manager is shared.
     const unsigned long m_maxCount;

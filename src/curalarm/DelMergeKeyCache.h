@@ -21,7 +21,7 @@ public:
 
     void add(long listId, Entry entry) {
         const MutexGuard guard(m_mutex);
-        m_entries.insert_or_assign(listId, std::move(entry));
+        m_entries.insert_or_assign(m_entries.end(), listId, std::move(entry));
         m_mayHaveEntries = true;
     }
 

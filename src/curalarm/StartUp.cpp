@@ -27,7 +27,10 @@ CurAlmMgrImpl::CurAlmMgrImpl(const std::string& table, long maxCount)
       m_table(table),
       m_lists(bucketsFor(maxCount, kAlarmsPerListBucket), kListStripes),
       m_alarms(bucketsFor(maxCount, kAlarmsPerAlarmBucket), kAlarmStripes),
-      m_buffer(static_cast<unsigned int>(maxCount)) {}
+      m_buffer(static_cast<unsigned int>(maxCount)) {
+    m_lists.addRoom(roomForAlarms());
+    m_alarms.addRoom(roomForAlarms());
+}
 
 void CurAlmMgrImpl::initialize() {
     m_attributes.initialize();

@@ -43,6 +43,10 @@ private:
     static ACE_Thread_Mutex m_InstanceMutex;
     static std::atomic<CFMMergeMatchMgr*> m_instance;
 
+    /// Batches take turns. Threads that meet at the table's mutex for every record spend more time in putting
+    /// each other to sleep than in their work.
+    static ACE_Thread_Mutex m_batchTurn;
+
     std::shared_ptr<CFMNotMergerProcess> _impl;
 };
 

@@ -10,6 +10,7 @@ namespace Kofafm {
 
 CFMMergerProcess::CFMMergerProcess() {
     const FuncTraceWrapper scope("CFMMergerProcess::CFMMergerProcess");
+    m_mergeInfoTable.addRoom(roomForAlarms());
 }
 
 CFMMergerProcess::~CFMMergerProcess() {

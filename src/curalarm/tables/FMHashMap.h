@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "curalarm/tables/NodePool.h"
 
 namespace Kofafm {
 
@@ -60,7 +62,7 @@ class FMHashMap {
         }
 
         std::vector<std::uint16_t> fingerprints;
-        std::vector<std::unique_ptr<Value>> values;
+        std::vector<Value*> values;  ///< From the pool.
     };
 
 public:
@@ -85,6 +87,21 @@ public:
         std::size_t m_bucket = 0;
         std::size_t m_index = 0;
     };
+
+    FMHashMap() = default;
+    FMHashMap(const FMHashMap&) = delete;
+    FMHashMap& operator=(const FMHashMap&) = delete;
+    ~FMHashMap() { clear(); }
+
+    /// Sets memory aside for so many values.
+    void addRoom(std::size_t values) {
+        m_pool.addRoom(values);
+        // Twice the average, as keys do not spread evenly.
+        for (Bucket& bucket : m_buckets) {
+            bucket.values.reserve(2 * values / m_buckets.size());
+            bucket.fingerprints.reserve(bucket.values.capacity());
+        }
+    }
 
     std::size_t size() const { return m_size; }
     iterator begin() const { return firstFrom(0); }
@@ -124,20 +141,21 @@ public:
     }
     iterator insert_equal(Value value, KeyHash hash) {
         Bucket& bucket = m_buckets[hash.bucket];
-        bucket.values.push_back(std::make_unique<Value>(std::move(value)));
+        bucket.values.push_back(m_pool.make(std::move(value)));
         bucket.fingerprints.push_back(hash.fingerprint);
         ++m_size;
         return {this, hash.bucket, bucket.values.size() - 1};
     }
 
-    /// Takes a value out, without the search for its successor that erase makes. Null at the end.
-    std::unique_ptr<Value> extract(iterator at) {
+    /// Takes a value out, without the search for its successor that erase makes. Nothing at the end.
+    std::optional<Value> extract(iterator at) {
         if (at == end()) {
-            return nullptr;
+            return std::nullopt;
         }
         Bucket& bucket = m_buckets[at.m_bucket];
         const auto index = static_cast<std::ptrdiff_t>(at.m_index);
-        std::unique_ptr<Value> value = std::move(bucket.values[at.m_index]);
+        std::optional<Value> value = std::move(*bucket.values[at.m_index]);
+        m_pool.destroy(bucket.values[at.m_index]);
         bucket.values.erase(bucket.values.begin() + index);
         bucket.fingerprints.erase(bucket.fingerprints.begin() + index);
         --m_size;
@@ -159,7 +177,7 @@ public:
     /// stays and the moved one is gone, after `onLoss(moved, other)`.
     template <class OnLoss>
     void rekey(std::string_view oldKey, const std::string& newKey, OnLoss onLoss) {
-        if (const std::unique_ptr<Value> moved = extract(find(oldKey))) {
+        if (std::optional<Value> moved = extract(find(oldKey))) {
             KeyOf{}(*moved) = newKey;
             if (const auto [inserted, other] = insert_unique(*moved); !inserted) {
                 onLoss(*moved, *other);
@@ -168,7 +186,13 @@ public:
     }
 
     void clear() {
-        std::ranges::generate(m_buckets, [] { return Bucket(); });
+        for (Bucket& bucket : m_buckets) {
+            for (Value* value : bucket.values) {
+                m_pool.destroy(value);
+            }
+            bucket.values.clear();
+            bucket.fingerprints.clear();
+        }
         m_size = 0;
     }
 
@@ -182,6 +206,7 @@ private:
         return end();
     }
 
+    NodePool<Value> m_pool;
     std::vector<Bucket> m_buckets = std::vector<Bucket>(FMStringHash::kBuckets);
     std::size_t m_size = 0;
 };

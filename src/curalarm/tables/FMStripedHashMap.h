@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <memory>
 #include <utility>
 #include <vector>
+
+#include "curalarm/tables/NodePool.h"
 
 namespace Kofafm {
 
@@ -22,6 +23,11 @@ class FMStripedHashMap {
         long key;  // Here as well as in the value, so that a search touches nothing but nodes.
         Node* next;
         Value value;
+    };
+
+    struct Stripe {
+        ACE_Recursive_Thread_Mutex mutex;
+        NodePool<Node> nodes;
     };
 
 public:
@@ -71,7 +77,7 @@ public:
         iterator(FMStripedHashMap* table, Node* node, std::size_t bucket)
             : m_table(table), m_node(node), m_bucket(bucket) {}
 
-        ACE_Recursive_Thread_Mutex& stripe() const { return m_table->stripeOfBucket(m_bucket); }
+        ACE_Recursive_Thread_Mutex& stripe() const { return m_table->stripeOfBucket(m_bucket).mutex; }
 
         /// With the stripe held: stands on `node`, or without one on the first node of a later bucket.
         void settleOn(Node* node) {
@@ -102,8 +108,15 @@ public:
     ~FMStripedHashMap() {
         for (Node* node : m_buckets) {
             while (node != nullptr) {
-                delete std::exchange(node, node->next);
+                std::destroy_at(std::exchange(node, node->next));
             }
+        }
+    }
+
+    /// Sets memory aside for so many values, before the table is shared.
+    void addRoom(std::size_t values) {
+        for (Stripe& stripe : m_stripes) {
+            stripe.nodes.addRoom(divideRoundingUp(values, m_stripes.size()));
         }
     }
 
@@ -112,7 +125,7 @@ public:
     std::size_t stripeCount() const { return m_stripes.size(); }
 
     iterator begin() {
-        stripeOfBucket(0).acquire();
+        stripeOfBucket(0).mutex.acquire();
         iterator first(this, nullptr, 0);
         first.settleOn(m_buckets.front());
         return first;
@@ -127,7 +140,7 @@ public:
         if (Node* node = search(bucket, key)) {
             return {this, node, bucket};
         }
-        stripeOfBucket(bucket).release();
+        stripeOfBucket(bucket).mutex.release();
         return end();
     }
 
@@ -166,13 +179,11 @@ private:
         return (total + parts - 1) / parts;
     }
 
-    ACE_Recursive_Thread_Mutex& stripeOfBucket(std::size_t bucket) {
-        return m_stripes[bucket / m_bucketsPerStripe];
-    }
+    Stripe& stripeOfBucket(std::size_t bucket) { return m_stripes[bucket / m_bucketsPerStripe]; }
 
     std::size_t lockBucketOf(long key) {
         const std::size_t bucket = static_cast<std::size_t>(key) % m_buckets.size();
-        stripeOfBucket(bucket).acquire();
+        stripeOfBucket(bucket).mutex.acquire();
         return bucket;
     }
 
@@ -185,7 +196,7 @@ private:
     }
 
     iterator push(std::size_t bucket, long key, Value value) {
-        m_buckets[bucket] = new Node{key, m_buckets[bucket], std::move(value)};
+        m_buckets[bucket] = stripeOfBucket(bucket).nodes.make({key, m_buckets[bucket], std::move(value)});
         m_size.fetch_add(1, std::memory_order_relaxed);
         return {this, m_buckets[bucket], bucket};
     }
@@ -196,14 +207,14 @@ private:
         while (*link != position.m_node) {
             link = &(*link)->next;
         }
-        delete std::exchange(*link, position.m_node->next);
+        stripeOfBucket(position.m_bucket).nodes.destroy(std::exchange(*link, position.m_node->next));
         m_size.fetch_sub(1, std::memory_order_relaxed);
         return *link;
     }
 
     std::vector<Node*> m_buckets;  ///< Each owns its chain.
     const std::size_t m_bucketsPerStripe;
-    std::vector<ACE_Recursive_Thread_Mutex> m_stripes;
+    std::vector<Stripe> m_stripes;
     std::atomic<std::size_t> m_size = 0;
 };
 

@@ -9,11 +9,6 @@ namespace {
 
 constexpr std::size_t kBusyAbove = 1000;
 
-/// Ids mostly come in ascending order, and then need no search.
-void append(std::set<long>& logIds, long logId) {
-    logIds.insert(logIds.end(), logId);
-}
-
 }  // namespace
 
 std::size_t CurAlmLogBufferSet::operationCount() const {
@@ -27,7 +22,7 @@ CurAlmDBBuffer::CurAlmDBBuffer(unsigned int maxHisAlmCount) : _maxHisAlmCount(ma
 
 void CurAlmDBBuffer::addNewLogCsn(long logId) {
     const MutexGuard guard(m_frontMutex);
-    append(m_front->m_newLogBuffer, logId);
+    m_front->m_newLogBuffer.insert(logId);
 }
 
 void CurAlmDBBuffer::addClearLog(const AlmRecord_t& alarm) {
@@ -55,7 +50,7 @@ void CurAlmDBBuffer::addUnlessNew(long logId, IdSet into, IdSet outOf) {
     if (outOf != nullptr) {
         (front.*outOf).erase(logId);
     }
-    append(front.*into, logId);
+    (front.*into).insert(logId);
 }
 
 void CurAlmDBBuffer::addModLog(AlarmAttribute_t& attribute) {
@@ -73,14 +68,14 @@ void CurAlmDBBuffer::addDelLog(const AlarmHandle& alarm) {
         FM_TRACE(Failure, "hisAlm in mem is over %d, Csn:%d", _maxHisAlmCount, logId);
     }
     m_front->delAlmBuff.push_back(alarm);
-    if (m_front->m_newLogBuffer.erase(logId) == 0) {
-        append(m_front->m_dumpLogBuff, logId);
+    if (!m_front->m_newLogBuffer.erase(logId)) {
+        m_front->m_dumpLogBuff.insert(logId);
     }
 }
 
 void CurAlmDBBuffer::addDumpLog(long logId) {
     const MutexGuard guard(m_frontMutex);
-    append(m_front->m_dumpLogBuff, logId);
+    m_front->m_dumpLogBuff.insert(logId);
 }
 
 std::size_t CurAlmDBBuffer::getDelAlmBuffSize() const {
@@ -118,7 +113,7 @@ bool CurAlmDBBuffer::isDumpingLogs(const std::list<long>& logIds) const {
     return dumpsAny(*m_back);
 }
 
-void CurAlmDBBuffer::findRemoved(const std::set<long>& logIds, AlarmHandles& alarms) const {
+void CurAlmDBBuffer::findRemoved(const LogIdSet& logIds, AlarmHandles& alarms) const {
     const MutexGuard guard(m_frontMutex);
     std::ranges::copy_if(m_front->delAlmBuff, std::back_inserter(alarms),
                          [&](const AlarmHandle& alarm) { return logIds.contains(alarm.read().Csn); });

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <list>
 #include <memory>
-#include <set>
 
 #include "common/AlarmHandle.h"
+#include "curalarm/writeback/LogIdSet.h"
 #include "outside/faultbase/ValueTypes.h"
 #include "outside/sysutil/Locks.h"
 
@@ -14,13 +14,13 @@ namespace Kofafm {
 /// What one store has to write. The sets hold log ids only: the store writes the values that the alarms have
 /// when it runs, so many changes of one alarm cost one write.
 struct CurAlmLogBufferSet {
-    std::set<long> m_newLogBuffer;
-    std::set<long> m_clearLogBuffer;
-    std::set<long> m_ackLogBuffer;
-    std::set<long> m_unackLogBuffer;
-    std::set<long> m_chgLogBuffer;
+    LogIdSet m_newLogBuffer;
+    LogIdSet m_clearLogBuffer;
+    LogIdSet m_ackLogBuffer;
+    LogIdSet m_unackLogBuffer;
+    LogIdSet m_chgLogBuffer;
     std::list<AlarmAttribute_t> m_modLogBuffer;  ///< In the order of arrival.
-    std::set<long> m_dumpLogBuff;                ///< Rows to delete.
+    LogIdSet m_dumpLogBuff;                      ///< Rows to delete.
     AlarmHandles delAlmBuff;                     ///< Alarms that left memory, for the history.
 
     /// Alarms waiting for the history are not counted.
@@ -56,7 +56,7 @@ public:
     bool isBusy() const;
     bool isDumpingLogs(const std::list<long>& logIds) const;
     /// Appends those of the alarms that have left memory since the last swap.
-    void findRemoved(const std::set<long>& logIds, AlarmHandles& alarms) const;
+    void findRemoved(const LogIdSet& logIds, AlarmHandles& alarms) const;
 
     // For the holder of the token, who is the only one to change the back set and so reads it freely.
 
@@ -70,7 +70,7 @@ public:
     void swapBuffer();
 
 private:
-    using IdSet = std::set<long> CurAlmLogBufferSet::*;
+    using IdSet = LogIdSet CurAlmLogBufferSet::*;
 
     void addUnlessNew(long logId, IdSet into, IdSet outOf = nullptr);
 

@@ -177,7 +177,7 @@ long CurAlmLogMgr::setAlmAttr(const AlarmAttribute_t& attribute) const {
     });
 }
 
-long CurAlmLogMgr::delHisAlmFromLog(const std::set<long>& logIds) const {
+long CurAlmLogMgr::delHisAlmFromLog(const LogIdSet& logIds) const {
     const CCalculateTime timer("delHisAlmFromLog", logIds.size());
     if (logIds.size() < kLongDeletion) {
         return delHisAlmFromCurLog(logIds);
@@ -186,7 +186,7 @@ long CurAlmLogMgr::delHisAlmFromLog(const std::set<long>& logIds) const {
         logIds, [this](const std::set<long>& portion) { return delHisAlmFromCurLogByTempTbl(portion); });
 }
 
-long CurAlmLogMgr::delHisAlmFromCurLog(const std::set<long>& logIds) const {
+long CurAlmLogMgr::delHisAlmFromCurLog(const LogIdSet& logIds) const {
     if (logIds.empty()) {
         return FM_SUCCESS;
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/AlarmHandle.h"
+#include "curalarm/writeback/LogIdSet.h"
 #include "outside/alarmsql/AlarmLogInputer.h"
 #include "outside/faultbase/ValueTypes.h"
 
@@ -32,7 +33,7 @@ public:
     long processAckorUnAckAlarms(const AlarmHandles& alarms) const;
     long setAlmAttr(const AlarmAttribute_t& attribute) const;
 
-    long delHisAlmFromLog(const std::set<long>& logIds) const;
+    long delHisAlmFromLog(const LogIdSet& logIds) const;
 
 private:
     struct BatchUpdate;
@@ -40,7 +41,7 @@ private:
     long update(const BatchUpdate& kind, const std::string& tempTable, const AlarmHandles& alarms) const;
     long updateThroughTempTable(const BatchUpdate& kind, const std::string& tempTable,
                                 const AlarmHandles& alarms) const;
-    long delHisAlmFromCurLog(const std::set<long>& logIds) const;
+    long delHisAlmFromCurLog(const LogIdSet& logIds) const;
     long delHisAlmFromCurLogByTempTbl(const std::set<long>& logIds) const;
     bool execute(const std::string& statement) const;
 

@@ -12,7 +12,7 @@ constexpr int kMaxRetries = 3;
 
 /// A step that copies some columns of its alarms from memory into their rows.
 struct CurAlmMgrImpl::UpdateStep {
-    std::set<long> CurAlmLogBufferSet::*logIds;
+    LogIdSet CurAlmLogBufferSet::*logIds;
     long (CurAlmLogMgr::*write)(const AlarmHandles&) const;
     const char* timer;
     const char* counted;
@@ -87,7 +87,7 @@ void CurAlmMgrImpl::discardBackSet() {
 
 void CurAlmMgrImpl::writeDiscardLog() {
     const CurAlmLogBufferSet& set = m_buffer.back();
-    const std::pair<const std::set<long>&, const char*> kinds[] = {
+    const std::pair<const LogIdSet&, const char*> kinds[] = {
         {set.m_newLogBuffer, "NewLog"},    {set.m_clearLogBuffer, "ClearLog"},
         {set.m_ackLogBuffer, "AckLog"},    {set.m_unackLogBuffer, "UnAckLog"},
         {set.m_chgLogBuffer, "ChangeLog"}, {set.m_dumpLogBuff, "DumpLog"},
@@ -108,7 +108,7 @@ void CurAlmMgrImpl::writeDiscardLog() {
 }
 
 void CurAlmMgrImpl::storeNewLogs() {
-    const std::set<long>& logIds = m_buffer.back().m_newLogBuffer;
+    const LogIdSet& logIds = m_buffer.back().m_newLogBuffer;
     if (logIds.empty()) {
         return;
     }
@@ -126,7 +126,7 @@ void CurAlmMgrImpl::storeNewLogs() {
         for (AlarmAttribute_t& attribute : set.m_modLogBuffer) {
             attribute.logIds.remove_if([&](long logId) { return set.m_newLogBuffer.contains(logId); });
         }
-        set.m_newLogBuffer.clear();
+        set.m_newLogBuffer = {};
         for (const AlarmHandle& alarm : failed) {
             set.m_newLogBuffer.insert(alarm.read().Csn);
         }
@@ -149,17 +149,19 @@ void CurAlmMgrImpl::storeUpdates() {
          "AB@storeIntoDB_m_unackLogBuffer", "StoreIntoDB, unackAlm csnNum : %d, almNum : %d",
          "StoreIntoDB, unackAlm log failed. retry : %d"},
     };
-    std::set<long> toWriteAgain;
+    LogIdSet toWriteAgain;
     for (const AlarmAttribute_t& attribute : m_buffer.back().m_modLogBuffer) {
-        listToSet(attribute.logIds, toWriteAgain);
+        for (const long logId : attribute.logIds) {
+            toWriteAgain.insert(logId);
+        }
     }
     for (const UpdateStep& step : kSteps) {
         storeUpdate(step, toWriteAgain);
     }
 }
 
-void CurAlmMgrImpl::storeUpdate(const UpdateStep& step, const std::set<long>& toWriteAgain) {
-    const std::set<long>& logIds = m_buffer.back().*step.logIds;
+void CurAlmMgrImpl::storeUpdate(const UpdateStep& step, const LogIdSet& toWriteAgain) {
+    const LogIdSet& logIds = m_buffer.back().*step.logIds;
     if (logIds.empty()) {
         return;
     }
@@ -171,9 +173,13 @@ void CurAlmMgrImpl::storeUpdate(const UpdateStep& step, const std::set<long>& to
         m_lastStoreSucceeded = false;
         return;
     }
-    m_buffer.changeBack([&](CurAlmLogBufferSet& set) {
-        std::erase_if(set.*step.logIds, [&](long logId) { return !toWriteAgain.contains(logId); });
-    });
+    LogIdSet kept;
+    for (const long logId : toWriteAgain) {
+        if (logIds.contains(logId)) {
+            kept.insert(logId);
+        }
+    }
+    m_buffer.changeBack([&](CurAlmLogBufferSet& set) { set.*step.logIds = std::move(kept); });
 }
 
 void CurAlmMgrImpl::storeModLogs() {
@@ -215,7 +221,7 @@ long CurAlmMgrImpl::waitHisAlmLogged() {
 }
 
 void CurAlmMgrImpl::storeDumpLogs() {
-    const std::set<long>& logIds = m_buffer.back().m_dumpLogBuff;
+    const LogIdSet& logIds = m_buffer.back().m_dumpLogBuff;
     if (logIds.empty()) {
         return;
     }
@@ -225,17 +231,17 @@ void CurAlmMgrImpl::storeDumpLogs() {
         m_lastStoreSucceeded = false;
         return;
     }
-    m_buffer.changeBack([](CurAlmLogBufferSet& set) { set.m_dumpLogBuff.clear(); });
+    m_buffer.changeBack([](CurAlmLogBufferSet& set) { set.m_dumpLogBuff = {}; });
 }
 
 /// Appends the alarms that are in memory, and answers the ids of the others.
-std::set<long> CurAlmMgrImpl::getAlarmsByCsnSet(const std::set<long>& logIds, AlarmHandles& alarms) {
-    std::set<long> missing;
+LogIdSet CurAlmMgrImpl::getAlarmsByCsnSet(const LogIdSet& logIds, AlarmHandles& alarms) {
+    LogIdSet missing;
     for (const long logId : logIds) {
         if (const AlarmEntry alarm = m_alarms.find(logId)) {
             alarms.push_back(*alarm);
         } else {
-            missing.insert(missing.end(), logId);
+            missing.insert(logId);
         }
     }
     return missing;
@@ -243,9 +249,9 @@ std::set<long> CurAlmMgrImpl::getAlarmsByCsnSet(const std::set<long>& logIds, Al
 
 /// An alarm that left memory after this set was closed reaches the history only with the next one. Its row is
 /// written all the same, or a kill in between would lose what this store has answered for.
-AlarmHandles CurAlmMgrImpl::alarmsToWrite(const std::set<long>& logIds) {
+AlarmHandles CurAlmMgrImpl::alarmsToWrite(const LogIdSet& logIds) {
     AlarmHandles alarms;
-    if (const std::set<long> missing = getAlarmsByCsnSet(logIds, alarms); !missing.empty()) {
+    if (const LogIdSet missing = getAlarmsByCsnSet(logIds, alarms); !missing.empty()) {
         m_buffer.findRemoved(missing, alarms);
     }
     return alarms;

@@ -17,7 +17,7 @@ constexpr char kOperation[] = "QZFMAlarmLogInputer::addRecords";
 
 /// Enough to make the cost of a commit small, and few enough that another writer on SQLite waits for some
 /// hundredths of a second only.
-constexpr std::ptrdiff_t kRowsPerCommit = 5000;
+constexpr std::ptrdiff_t kRowsPerCommit = 10'000;
 
 std::vector<const AlmRecord_t*> recordsOf(Position first, Position last) {
     std::vector<const AlmRecord_t*> records;
@@ -37,8 +37,9 @@ long write(Records records, const std::string& table) {
     if (writer.enterFdns() != FM_SUCCESS) {
         return FM_FAIL;
     }
-    return db::withConnection(kOperation,
-                              [&](db::Connection& connection) { writer.insert(connection, table, true); });
+    return db::withConnection(kOperation, [&](db::Connection& connection) {
+        writer.insert(connection, {.table = table, .replaces = true});
+    });
 }
 
 /// Asks the table, as a commit may have been done although its answer was lost. An alarm that is wrongly

@@ -1,6 +1,7 @@
 #include "outside/alarmsql/AlarmLogTableSelector.h"
 
 #include "outside/alarmsql/AlarmRows.h"
+#include "outside/almdefs/FieldValues.h"
 
 namespace Kofafm {
 namespace {
@@ -12,7 +13,12 @@ constexpr int kNoMoreRecords = 1;
 QZFMAlarmLogTableSelector::QZFMAlarmLogTableSelector(SABulkReaderHelper& reader, const std::string& table,
                                                      const std::string& /* all layouts are alarmLayout() */)
     : m_reader(reader) {
-    m_reader.setSqlStatement(std::string("select ") + alarmColumns() + " from " + db::identifier(table));
+    std::vector<bool> isText;
+    for (const auto& [name, property] : alarmLayout()) {
+        isText.push_back(!isNumber(*property) && property->dataType != FieldType::Fdn);
+    }
+    m_reader.setSqlStatement(std::string("select ") + alarmColumns() + " from " + db::identifier(table),
+                             isText);
 }
 
 int QZFMAlarmLogTableSelector::getAlarm(AlmRecord_t& record) {

@@ -57,19 +57,23 @@ void readAlarmRow(const db::Cursor& row, AlmRecord_t& record) {
 }
 
 long RowWriter::enterFdns() {
+    std::vector<std::string AlmRecord_t::*> fields;
+    for (const auto& [name, property] : m_layout) {
+        if (property->dataType == FieldType::Fdn) {
+            fields.push_back(property->textField);
+        }
+    }
     std::vector<std::string_view> fdns;
+    fdns.reserve(m_records.size() * fields.size());
     for (const AlmRecord_t* record : m_records) {
-        for (const auto& [name, property] : m_layout) {
-            if (property->dataType == FieldType::Fdn) {
-                fdns.emplace_back(record->*property->textField);
-            }
+        for (const auto field : fields) {
+            fdns.emplace_back(record->*field);
         }
     }
     return CFdnManager::instance()->enter(fdns, m_fdnNumbers);
 }
 
-void RowWriter::insert(db::Connection& connection, const std::string& table, bool replaces) const {
-    db::InsertTarget target{.table = db::identifier(table), .replaces = replaces};
+void RowWriter::insert(db::Connection& connection, db::InsertTarget target) const {
     for (const RowColumn& column : m_layout) {
         target.columns.emplace_back(column.name);
     }

@@ -37,8 +37,8 @@ public:
     /// no connection.
     long enterFdns();
 
-    /// As db::Connection::insert.
-    void insert(db::Connection& connection, const std::string& table, bool replaces) const;
+    /// As db::Connection::insert; the layout gives the target its columns.
+    void insert(db::Connection& connection, db::InsertTarget target) const;
 
 private:
     const RowLayout& m_layout;

@@ -56,7 +56,8 @@ public:
                                         long& count);
     static long deleteLink(const std::string& table, const std::string& linkFdn);
 
-    // ---- Filling a temporary table (see CFMTempTableNames). Each replaces what the table held.
+    // ---- Filling a temporary table (see CFMTempTableNames). Each replaces what the table held, also
+    // when it then fails.
 
     static long insertChangeAlarmListTempTable(const std::string& table, const AlarmHandles& alarms);
     static long insertClearAlarmsTempTable(const std::string& table, const AlarmHandles& alarms);

@@ -11,8 +11,9 @@ namespace Kofafm {
 namespace {
 
 long refill(const char* operation, const std::string& table, const db::Work& insert) {
-    return db::inTransaction(operation, [&](db::Connection& connection) {
-        ("delete from " + sql::name(table)).execute(connection);
+    return db::withConnection(operation, [&](db::Connection& connection) {
+        // The table is nearly always empty, and with a condition SQLite then has nothing to write.
+        ("delete from " + sql::name(table) + " where true").execute(connection);
         insert(connection);
     });
 }
@@ -29,7 +30,7 @@ long refill(const char* operation, const std::string& table, const RowLayout& la
     const auto values = std::views::values(latest);
     const std::vector<const AlmRecord_t*> records(values.begin(), values.end());
     return refill(operation, table, [&](db::Connection& connection) {
-        RowWriter(layout, records).insert(connection, table, false);
+        RowWriter(layout, records).insert(connection, {.table = table, .isTemporary = true});
     });
 }
 
@@ -51,7 +52,7 @@ long CFMDBUtil::batchInsertListKeyToTempTable(const std::string& table, const st
     const std::vector<long> keys(logIds.begin(), logIds.end());
     const auto fill = [&](std::size_t row, std::span<db::Value> values) { values.front() = keys[row]; };
     return refill("CFMDBUtil::batchInsertListKeyToTempTable", table, [&](db::Connection& connection) {
-        connection.insert({.table = table, .columns = {Column::Csn}},
+        connection.insert({.table = table, .columns = {Column::Csn}, .isTemporary = true},
                           {.rows = keys.size(), .columns = 1, .fill = fill});
     });
 }

@@ -38,6 +38,8 @@ struct InsertTarget {
     /// The first column is an integer key, and a row replaces any earlier one with its key, be that in the
     /// table or in the same source.
     bool replaces = false;
+    /// The rows are of no use after a crash, so the engine need not wait for the disk.
+    bool isTemporary = false;
 };
 
 /// The rows of a query, streamed. Its connection does nothing else while it lives.

@@ -145,17 +145,20 @@ std::string insertStatement(const InsertTarget& target, std::size_t rows) {
         marks += ",?";
     }
     marks += ')';
-    std::string text = (target.replaces ? "insert or replace into " : "insert into ") + tableAndColumns(target) + " values " + marks;
+    std::string text = (target.replaces ? "insert or replace into " : "insert into ") +
+                       tableAndColumns(target) + " values " + marks;
     for (std::size_t row = 1; row < rows; ++row) {
         text.append(",").append(marks);
     }
     return text;
 }
 
-/// The values of a statement that runs many times. Most are the same from one run to the next, and stay bound.
+/// The values of a statement that runs many times. Most are the same from one run to the next, and stay
+/// bound.
 class Bindings {
 public:
-    explicit Bindings(sqlite3_stmt* statement) : m_statement(statement), m_bound(sqlite3_bind_parameter_count(statement)) {}
+    explicit Bindings(sqlite3_stmt* statement)
+        : m_statement(statement), m_bound(sqlite3_bind_parameter_count(statement)) {}
     ~Bindings() { sqlite3_clear_bindings(m_statement); }
 
     /// Places count from 0.
@@ -227,6 +230,8 @@ public:
         }
         sqlite3_busy_timeout(database, kBusyMilliseconds);
         run(prepare(kDurable));
+        // Some builds overwrite every freed page, which doubles the cost of moving an alarm to the history.
+        run(prepare("pragma secure_delete = fast"));
         if (!isInWalMode("pragma journal_mode")) {
             const Turn turn(*m_writers);
             if (!isInWalMode("pragma journal_mode = wal")) {
@@ -245,7 +250,7 @@ public:
         const Turn turn = turnToWrite();
         const std::int64_t changesBefore = sqlite3_total_changes64(m_database.get());
         if (statement.starts_with(kTruncate) && !isInTransaction()) {
-            truncate(statement);
+            withoutWaitingForDisk([&] { run(prepare(statement)); });  // only temporary tables are truncated
         } else {
             run(statementFor(statement, values), values);
         }
@@ -265,7 +270,13 @@ public:
             insertRange(target, rows, 0, inGroups, kRowsPerStatement);
             insertRange(target, rows, inGroups, rows.rows, 1);
         };
-        m_transactionTurn ? underSavepoint(*this, insertRows) : transact(*this, insertRows);
+        if (m_transactionTurn) {
+            underSavepoint(*this, insertRows);
+        } else if (target.isTemporary) {
+            withoutWaitingForDisk([&] { transact(*this, insertRows); });
+        } else {
+            transact(*this, insertRows);
+        }
     }
 
     bool tableExists(const std::string& table) override {
@@ -298,7 +309,8 @@ private:
     bool isInTransaction() const { return sqlite3_get_autocommit(m_database.get()) == 0; }
 
     /// Inserts the rows [first, last), so many to a statement.
-    void insertRange(const InsertTarget& target, const RowSource& rows, std::size_t first, std::size_t last, std::size_t rowsPerStatement) {
+    void insertRange(const InsertTarget& target, const RowSource& rows, std::size_t first, std::size_t last,
+                     std::size_t rowsPerStatement) {
         const Statement statement = cached(insertStatement(target, rowsPerStatement));
         Bindings bindings(statement.get());
         std::vector<Value> values(rows.columns);
@@ -312,14 +324,15 @@ private:
         }
     }
 
-    /// Does not wait for the disk: only temporary tables are truncated, and every start empties those anyway.
-    void truncate(const std::string& statement) {
-        const Statement emptying = prepare(statement);
-        const auto beDurableAgain = [this] { m_isBroken = sqlite3_exec(m_database.get(), kDurable, nullptr, nullptr, nullptr) != SQLITE_OK; };
+    /// SQLite has no unlogged tables; this is the nearest to them. Only outside a transaction.
+    void withoutWaitingForDisk(const std::function<void()>& work) {
+        const auto beDurableAgain = [this] {
+            m_isBroken |= sqlite3_exec(m_database.get(), kDurable, nullptr, nullptr, nullptr) != SQLITE_OK;
+        };
         try {
             run(prepare("pragma synchronous = normal"));
-            run(emptying);
-        } catch (const SAException&) {
+            work();
+        } catch (...) {
             beDurableAgain();
             throw;
         }

@@ -1,6 +1,6 @@
 #include "outside/dbbase/BulkReaderHelper.h"
 
-#include "outside/database/Driver.h"
+#include "outside/database/ReadAhead.h"
 
 namespace Kofafm {
 
@@ -8,9 +8,14 @@ SABulkReaderHelper::SABulkReaderHelper(SAPooledConnection& connection) : m_conne
 
 SABulkReaderHelper::~SABulkReaderHelper() = default;
 
+void SABulkReaderHelper::setSqlStatement(std::string statement, std::vector<bool> isText) {
+    m_statement = std::move(statement);
+    m_isText = std::move(isText);
+}
+
 const db::Cursor* SABulkReaderHelper::nextRow() {
     if (!m_cursor) {
-        m_cursor = m_connection.native().query(m_statement);
+        m_cursor = db::readingAhead(m_connection.native().query(m_statement), m_isText);
     }
     return m_cursor->next() ? m_cursor.get() : nullptr;
 }

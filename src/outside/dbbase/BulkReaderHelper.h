@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "outside/Export.h"
 #include "outside/database/Access.h"
@@ -18,7 +19,8 @@ public:
     explicit SABulkReaderHelper(SAPooledConnection& connection);
     ~SABulkReaderHelper();
 
-    void setSqlStatement(std::string statement) { m_statement = std::move(statement); }
+    /// `isText` says for each column whether it will be read as a text or as a number.
+    void setSqlStatement(std::string statement, std::vector<bool> isText);
     const std::string& getSqlStatememt() const { return m_statement; }
 
     /// The next row, or null after the last; the first call runs the statement. Throws SAException.
@@ -27,6 +29,7 @@ public:
 private:
     SAPooledConnection& m_connection;
     std::string m_statement;
+    std::vector<bool> m_isText;
     std::unique_ptr<db::Cursor> m_cursor;
 };
 

@@ -1,6 +1,5 @@
 #include "outside/faultbase/FdnManager.h"
 
-#include <algorithm>
 #include <deque>
 
 #include "common/StatusCodes.h"
@@ -56,32 +55,32 @@ long CFdnManager::enter(std::span<const std::string_view> fdns, std::vector<long
         return FM_SUCCESS;
     }
     const MutexGuard change(m_changeMutex);
-    const long highestKnown = m_fdns.nextNumber() - 1;
-    NumberedTexts fresh;
-    fresh.reserve(std::ranges::count(numbers, kNoFdn));
-    std::vector<NumberedText> entries;
-    for (std::size_t i = 0; i < fdns.size(); ++i) {
-        // Another thread may have entered it in the meantime.
-        if (numbers[i] != kNoFdn || fdns[i].empty() || (numbers[i] = find(fdns[i])) != kNoFdn) {
-            continue;
-        }
-        const std::string fdn = toStorableText(fdns[i]);
-        long place = fresh.numberOf(fdn);
-        if (place == NumberedTexts::kNone) {
-            place = fresh.nextNumber();
-            fresh.append({place, fdn});
-            entries.push_back({highestKnown + place, fresh.textOf(place)});
-        }
-        numbers[i] = highestKnown + place;
-    }
-    if (write("CFdnManager::enter", entries) != FM_SUCCESS) {
-        return FM_FAIL;
-    }
+    const std::vector<NumberedText> entries = numberTheRest(fdns, numbers);
+    const long status = write("CFdnManager::enter", entries);
+
     const WriteGuard guard(m_lock);
-    for (const NumberedText& entry : entries) {
-        m_fdns.append(entry);
+    if (status != FM_SUCCESS) {
+        m_fdns.keepBelow(m_firstUnwritten);
     }
-    return FM_SUCCESS;
+    m_firstUnwritten = m_fdns.nextNumber();
+    return status;
+}
+
+std::vector<NumberedText> CFdnManager::numberTheRest(std::span<const std::string_view> fdns,
+                                                     std::vector<long>& numbers) {
+    std::vector<NumberedText> entries;
+    const WriteGuard guard(m_lock);
+    for (const std::string_view fdn : fdns.subspan(numbers.size())) {
+        const long next = m_fdns.nextNumber();
+        const long number = fdn.empty()           ? kNoFdn
+                            : isStorableText(fdn) ? m_fdns.add(fdn)
+                                                  : m_fdns.add(toStorableText(fdn));
+        if (number == next) {
+            entries.push_back({number, m_fdns.textOf(number)});
+        }
+        numbers.push_back(number);
+    }
+    return entries;
 }
 
 long CFdnManager::numberOf(std::string_view fdn) const {
@@ -172,6 +171,7 @@ void CFdnManager::load(db::Connection& connection) {
     const MutexGuard change(m_changeMutex);
     const WriteGuard guard(m_lock);
     m_fdns = std::move(fdns);
+    m_firstUnwritten = m_fdns.nextNumber();
     m_inDoubt.clear();
 }
 
@@ -179,6 +179,7 @@ void CFdnManager::forget() {
     const MutexGuard change(m_changeMutex);
     const WriteGuard guard(m_lock);
     m_fdns = {};
+    m_firstUnwritten = m_fdns.nextNumber();
 }
 
 long CFdnManager::find(std::string_view fdn) const {
@@ -186,7 +187,7 @@ long CFdnManager::find(std::string_view fdn) const {
         return kNoFdn;
     }
     if (const long number = m_fdns.numberOf(fdn); number != NumberedTexts::kNone) {
-        return number;
+        return number < m_firstUnwritten ? number : kNoFdn;
     }
     return isStorableText(fdn) ? kNoFdn : find(toStorableText(fdn));
 }
@@ -194,13 +195,15 @@ long CFdnManager::find(std::string_view fdn) const {
 bool CFdnManager::findAll(std::span<const std::string_view> fdns, std::vector<long>& numbers) const {
     numbers.clear();
     numbers.reserve(fdns.size());
-    bool areAllKnown = true;
     const ReadGuard guard(m_lock);
     for (const std::string_view fdn : fdns) {
-        numbers.push_back(find(fdn));
-        areAllKnown &= fdn.empty() || numbers.back() != kNoFdn;
+        const long number = find(fdn);
+        if (number == kNoFdn && !fdn.empty()) {
+            return false;
+        }
+        numbers.push_back(number);
     }
-    return areAllKnown;
+    return true;
 }
 
 long CFdnManager::write(const char* operation, std::span<const NumberedText> entries) {
@@ -224,11 +227,11 @@ void CFdnManager::undoFailedWrites(db::Connection& connection) const {
     if (m_inDoubt.empty()) {
         return;
     }
-    const db::Value firstUnknown[] = {m_fdns.nextNumber()};
+    const db::Value firstUnknown[] = {m_firstUnwritten};
     connection.execute(std::string("delete from ") + Table::FdnDirectory + " where Id >= :v1", firstUnknown);
     std::vector<NumberedText> known;
     for (const long number : m_inDoubt) {
-        if (number < m_fdns.nextNumber()) {
+        if (number < m_firstUnwritten) {
             known.push_back({number, m_fdns.textOf(number)});
         }
     }

@@ -59,7 +59,11 @@ private:
     void forget();
 
     long find(std::string_view fdn) const;
+    /// Gives the numbers up to the first FDN that is not known.
     bool findAll(std::span<const std::string_view> fdns, std::vector<long>& numbers) const;
+    /// Gives the numbers that are still missing, and answers the entries that are new.
+    std::vector<NumberedText> numberTheRest(std::span<const std::string_view> fdns,
+                                            std::vector<long>& numbers);
     long write(const char* operation, std::span<const NumberedText> entries);
     void undoFailedWrites(db::Connection& connection) const;
 
@@ -70,6 +74,8 @@ private:
 
     mutable ACE_RW_Thread_Mutex m_lock;
     NumberedTexts m_fdns;
+    /// Numbers from here on are on their way to the table, and no other row may carry them yet.
+    long m_firstUnwritten = 1;
 };
 
 }  // namespace Kofafm

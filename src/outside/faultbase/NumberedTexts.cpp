@@ -24,7 +24,10 @@ std::string_view NumberedTexts::textOf(long number) const {
 }
 
 long NumberedTexts::numberOf(std::string_view text) const {
-    const std::uint32_t hash = hashOf(text);
+    return numberOf(text, hashOf(text));
+}
+
+long NumberedTexts::numberOf(std::string_view text, std::uint32_t hash) const {
     for (std::size_t place = hash;; ++place) {
         const Slot& slot = m_slots[place & (m_slots.size() - 1)];
         if (slot.number == kNone || (slot.hash == hash && textOf(slot.number) == text)) {
@@ -33,30 +36,38 @@ long NumberedTexts::numberOf(std::string_view text) const {
     }
 }
 
-void NumberedTexts::reserve(std::size_t count) {
-    if (count * kSlotsPerText <= m_slots.size()) {
-        return;
+long NumberedTexts::add(std::string_view text) {
+    const std::uint32_t hash = hashOf(text);
+    if (const long number = numberOf(text, hash); number != kNone) {
+        return number;
     }
-    m_slots.assign(std::bit_ceil(count * kSlotsPerText), {});
-    for (long number = 1; number < nextNumber(); ++number) {
-        if (m_texts[number - 1].bytes != nullptr) {
-            index(number);
-        }
-    }
+    append({nextNumber(), text}, hash);
+    return nextNumber() - 1;
 }
 
 void NumberedTexts::append(const NumberedText& entry) {
-    reserve(entry.number);
+    append(entry, hashOf(entry.text));
+}
+
+void NumberedTexts::append(const NumberedText& entry, std::uint32_t hash) {
     auto* bytes = static_cast<char*>(m_bytes->allocate(entry.text.size(), alignof(char)));
     entry.text.copy(bytes, entry.text.size());
     m_texts.resize(entry.number - 1);
-    m_texts.push_back({bytes, static_cast<std::uint32_t>(entry.text.size()), hashOf(entry.text)});
-    index(entry.number);
+    m_texts.push_back({bytes, static_cast<std::uint32_t>(entry.text.size()), hash});
+    if (m_texts.size() * kSlotsPerText > m_slots.size()) {
+        indexAll();
+    } else {
+        index(entry.number);
+    }
+}
+
+void NumberedTexts::keepBelow(long end) {
+    m_texts.resize(end - 1);
+    replace({});
 }
 
 void NumberedTexts::replace(std::span<const NumberedText> entries) {
     NumberedTexts replaced;
-    replaced.reserve(m_texts.size());
     auto entry = entries.begin();
     for (long number = 1; number < nextNumber(); ++number) {
         if (entry != entries.end() && entry->number == number) {
@@ -74,6 +85,15 @@ void NumberedTexts::index(long number) {
         if (Slot& slot = m_slots[place & (m_slots.size() - 1)]; slot.number == kNone) {
             slot = {hash, static_cast<std::uint32_t>(number)};
             return;
+        }
+    }
+}
+
+void NumberedTexts::indexAll() {
+    m_slots.assign(std::bit_ceil(m_texts.size() * kSlotsPerText), {});
+    for (long number = 1; number < nextNumber(); ++number) {
+        if (m_texts[number - 1].bytes != nullptr) {
+            index(number);
         }
     }
 }

@@ -28,12 +28,15 @@ public:
     /// The lowest number of the text, or kNone.
     long numberOf(std::string_view text) const;
 
-    /// Makes room for the numbers up to `count`.
-    void reserve(std::size_t count);
+    /// The lowest number of the text, which gets nextNumber() if it has none.
+    long add(std::string_view text);
     /// The number is at least nextNumber().
     void append(const NumberedText& entry);
-    /// Gives known numbers, which come in ascending order, other texts. Takes time in proportion to all texts.
+    /// Gives known numbers, which come in ascending order, other texts. Takes time in proportion to all
+    /// texts.
     void replace(std::span<const NumberedText> entries);
+    /// Forgets the numbers from `end` on. Takes as long.
+    void keepBelow(long end);
 
 private:
     struct Slot {
@@ -47,11 +50,15 @@ private:
         std::uint32_t hash = 0;
     };
 
+    long numberOf(std::string_view text, std::uint32_t hash) const;
+    void append(const NumberedText& entry, std::uint32_t hash);
     void index(long number);
+    void indexAll();
 
     /// The text of number N stands at N - 1.
     std::deque<Text> m_texts;
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> m_bytes = std::make_unique<std::pmr::monotonic_buffer_resource>();
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> m_bytes =
+        std::make_unique<std::pmr::monotonic_buffer_resource>();
     /// An open hash table with linear probing. Its size is a power of two, and at most half of it is used.
     std::vector<Slot> m_slots = std::vector<Slot>(1);
 };

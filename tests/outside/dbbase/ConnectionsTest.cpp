@@ -20,7 +20,7 @@ constexpr char kInsert[] = "insert into tbl_fm_name_value (name, value) values (
 class Connections : public PlatformTest {
 protected:
     std::vector<std::string> names() {
-        return database().texts("select name from tbl_fm_name_value order by value");
+        return database().texts("select name from tbl_fm_name_value order by value", {true});
     }
 
     static void insertNames(SAPooledConnection& connection, const std::vector<std::string>& all) {
@@ -51,7 +51,7 @@ TEST_P(Connections, KeepABatchOnlyWhenItsTransactionIsCommitted) {
     transaction.commit_tran();
 
     SABulkReaderHelper reader(guard.connection());
-    reader.setSqlStatement("select name from tbl_fm_name_value order by value");
+    reader.setSqlStatement("select name from tbl_fm_name_value order by value", {true});
     std::vector<std::string> read;
     while (const db::Cursor* row = reader.nextRow()) {
         read.emplace_back(row->text(0));
