@@ -105,17 +105,16 @@ Filling timeFilling(const std::string& database, long count, int threads) {
     return {intake, secondsOf([&] { library.store(); })};
 }
 
-double timeLoading(const std::string& database, long count) {
+StartUp timeStartUp(const std::string& database, long count) {
     setMaximum(count);
     std::string error;
-    const double seconds = secondsOf([&] {
-        const long status = Platform::start(database, error);
-        require(status == FM_SUCCESS, error.c_str());
-        require(CurAlmMgr::instance(Table::CurrentAlarms)->getAlmListCntInMem() == count,
-                "the load is incomplete");
-    });
+    const double platform = secondsOf([&] { Platform::start(database, error); });
+    require(error.empty(), error.c_str());
+    const double load = secondsOf([] { CurAlmMgr::instance(Table::CurrentAlarms); });
+    require(CurAlmMgr::instance(Table::CurrentAlarms)->getAlmListCntInMem() == count,
+            "the load is incomplete");
     Platform::stop();
-    return seconds;
+    return {platform, load};
 }
 
 double timeWholeLife(const std::string& database, long count) {

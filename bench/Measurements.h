@@ -4,7 +4,7 @@
 
 /// The library at work, through its exported classes, with merging on and the default trace levels. The
 /// current-alarm manager lasts as long as its process, so each of these runs in a process of its own, and
-/// all but timeLoading on an empty database. Times are seconds.
+/// all but timeStartUp on an empty database. Times are seconds.
 namespace Kofafm::bench {
 
 struct Filling {
@@ -15,8 +15,13 @@ struct Filling {
 /// Takes in `count` faults on that many threads and stores them.
 Filling timeFilling(const std::string& database, long count, int threads);
 
-/// Starts the platform, which reads the FDN directory, and loads the `count` alarms of the current table.
-double timeLoading(const std::string& database, long count);
+struct StartUp {
+    double platform;  ///< Connecting, checking the schema, reserving ids and reading the FDN directory.
+    double load;  ///< Creating the current-alarm manager, which loads the alarms and rebuilds their lists.
+};
+
+/// Starts on a database that holds `count` alarms.
+StartUp timeStartUp(const std::string& database, long count);
 
 /// Raises, stores, clears and acknowledges `count` alarms, and moves them to the history.
 double timeWholeLife(const std::string& database, long count);

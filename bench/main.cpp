@@ -23,7 +23,7 @@ struct Plan {
     int roundsAtScale;
 };
 
-constexpr Plan kFullPlan{50'000, 500'000, 7, 3};
+constexpr Plan kFullPlan{50'000, 500'000, 15, 3};
 constexpr Plan kTinyPlan{10'000, 20'000, 1, 1};
 constexpr int kThreads = 4;
 
@@ -119,15 +119,17 @@ private:
     void compareWithBare(BareEngine& engine) {
         const std::string name = engine.name();
         const Filling filling = onEmptyDatabase(engine, timeFilling, m_plan.alarms, 1);
-        const double loading =
-            inOwnProcess([&] { return timeLoading(engine.connectionString(), m_plan.alarms); });
+        const StartUp startUp =
+            inOwnProcess([&] { return timeStartUp(engine.connectionString(), m_plan.alarms); });
         const double bareReads =
             rate("bare rows read/s, " + name, inOwnProcess([&] { return engine.timeReading(); }));
         const double bareInserts =
             rate("bare inserts/s, " + name, inOwnProcess([&] { return engine.timeInserting(); }));
         const double life = onEmptyDatabase(engine, timeWholeLife, m_plan.alarms);
 
-        m_figures.add("load_ratio_" + name, rate("alarms loaded/s, " + name, loading) / bareReads);
+        m_figures.add("load_ratio_" + name, rate("alarms loaded/s, " + name, startUp.load) / bareReads);
+        rate("alarms loaded/s, counting the start of the platform too, " + name,
+             startUp.platform + startUp.load);
         m_figures.add("store_ratio_" + name,
                       rate("new alarms stored/s, " + name, filling.store) / bareInserts);
         m_figures.add("life_ratio_" + name, rate("whole lives/s, " + name, life) / bareInserts);

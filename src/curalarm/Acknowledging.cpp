@@ -89,7 +89,9 @@ long CurAlmMgrImpl::unackedAlarm(const AlmListItem& list, long logId, const Acto
 void CurAlmMgrImpl::ackSingleAlarm(AlarmHandle& alarm, const Actor& actor, Role role,
                                    AlarmHandles& acknowledged) {
     writeAcknowledgement(alarm.write(), true, actor, role);
-    acknowledged.push_back(alarm);
+    // A finished alarm may be written again in a moment, on its way out. Better that the short-lived report
+    // is the copy, than that the history has to gather its records from all over the heap.
+    acknowledged.push_back(alarm.read().isFinished() ? makeAlarm(alarm.read()) : alarm);
     m_buffer.addAckLog(alarm.read());
 }
 

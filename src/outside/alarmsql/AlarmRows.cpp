@@ -42,7 +42,6 @@ const char* alarmColumns() {
 }
 
 void readAlarmRow(const db::Cursor& row, AlmRecord_t& record) {
-    record = {};
     int position = 0;
     for (const auto& [name, property] : alarmLayout()) {
         if (isNumber(*property)) {
