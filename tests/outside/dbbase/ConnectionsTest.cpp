@@ -20,7 +20,7 @@ constexpr char kInsert[] = "insert into tbl_fm_name_value (name, value) values (
 class Connections : public PlatformTest {
 protected:
     std::vector<std::string> names() {
-        return database().texts("select name from tbl_fm_name_value order by value", {true});
+        return database().texts("select name from tbl_fm_name_value order by value");
     }
 
     static void insertNames(SAPooledConnection& connection, const std::vector<std::string>& all) {
