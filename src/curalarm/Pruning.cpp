@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <ranges>
 
 #include "curalarm/CurAlmMgrImpl.h"
 #include "curalarm/tables/FMBoundedHeap.h"
@@ -15,17 +16,17 @@ constexpr unsigned long kPruningDivisor = 10;
 constexpr double kFullAbove = 1.5;
 
 /// The whole lists that pruning takes before it touches live alarms, from the cheapest loss on.
-bool isFinished(const AlmListItem& list, const AlmRecord_t& representative) {
-    return representative.isFinished() && list.active.empty();
-}
+enum ListLevel { Finished, OnlyCleared, AwaitsManualClear, ListLevelCount };
 
-bool isOnlyCleared(const AlmListItem& list, const AlmRecord_t& representative) {
-    return representative.isCleared() && !representative.isAcknowledged() && list.active.empty();
-}
-
-bool awaitsManualClear(const AlmListItem&, const AlmRecord_t& representative) {
-    return representative.isAcknowledged() && !representative.isCleared() &&
-           representative.getClearCategory() == kManualClearCategory;
+std::optional<ListLevel> levelOf(const AlmListItem& list, const AlmRecord_t& representative) {
+    if (representative.isCleared() && list.active.empty()) {
+        return representative.isAcknowledged() ? Finished : OnlyCleared;
+    }
+    if (!representative.isCleared() && representative.isAcknowledged() &&
+        representative.getClearCategory() == kManualClearCategory) {
+        return AwaitsManualClear;
+    }
+    return std::nullopt;
 }
 
 /// How far the history is behind, in percent of the maximum, and how many seconds intake waits for it at
@@ -107,24 +108,27 @@ long CurAlmMgrImpl::fullProcessMergedAlarm_il_cl(long need, const Clearing& clea
 
 long CurAlmMgrImpl::fullProcessAlarmList_il_cl(long need, const Clearing& clearing, bool allLists,
                                                RelatedOp& op) {
+    // One walk serves all levels: in a storm these walks are most of what an alarm costs.
+    std::vector<long> listIdsByLevel[ListLevelCount];
+    forEachRepresentative([&](const AlmListItem& list, const AlarmHandle& representative) {
+        const std::optional<ListLevel> level = levelOf(list, representative.read());
+        if (level && (allLists || isProjectAlarm(representative.read()))) {
+            listIdsByLevel[*level].push_back(list.listId);
+        }
+    });
+
     long count = 0;
-    for (const auto mayGo : {isFinished, isOnlyCleared, awaitsManualClear}) {
-        for (ListEntry list = m_lists.begin(); list;) {
-            AlarmEntry representative = m_alarms.find(list->representative);
-            if (!representative || !(allLists || isProjectAlarm(representative->read())) ||
-                !mayGo(*list, representative->read())) {
-                representative.release();
-                ++list;
-                continue;
-            }
-            finishAndDelete_cl(*list, representative, Role::Representative, clearing, op);
-            count += 1 + fullProcessActiveAlarm_cl(*list, clearing, Repeats::Every, op);
-            count += fullProcessInactiveAlarm_cl(*list, clearing.system, Repeats::Every, op);
-            list = m_lists.erase(std::move(list));
-            if (count > need) {
-                FM_TRACE(Progress, "fullProcessAlarmList_il_cl, needProcNum : %d, count : %d", need, count);
-                return count;
-            }
+    for (const long listId : listIdsByLevel | std::views::join) {
+        // Under the table lock for writing, what the walk found is still there.
+        ListEntry list = m_lists.find(listId);
+        AlarmEntry representative = representativeOf(list);
+        finishAndDelete_cl(*list, representative, Role::Representative, clearing, op);
+        count += 1 + fullProcessActiveAlarm_cl(*list, clearing, Repeats::Every, op);
+        count += fullProcessInactiveAlarm_cl(*list, clearing.system, Repeats::Every, op);
+        m_lists.remove(list);
+        if (count > need) {
+            FM_TRACE(Progress, "fullProcessAlarmList_il_cl, needProcNum : %d, count : %d", need, count);
+            break;
         }
     }
     return count;
