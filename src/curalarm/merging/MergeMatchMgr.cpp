@@ -7,7 +7,7 @@
 namespace Kofafm {
 
 ACE_Thread_Mutex CFMMergeMatchMgr::m_InstanceMutex;
-ACE_Thread_Mutex CFMMergeMatchMgr::m_batchTurn;
+ACE_Thread_Mutex CFMMergeMatchMgr::m_turnMutex;
 std::atomic<CFMMergeMatchMgr*> CFMMergeMatchMgr::m_instance = nullptr;
 
 CFMMergeMatchMgr* CFMMergeMatchMgr::instance() {
@@ -41,7 +41,7 @@ void CFMMergeMatchMgr::process(AlarmHandles& alarms) {
         FM_TRACE(Failure, "CFMMergeMatchMgr::process _impl is NULL");
         return;
     }
-    const MutexGuard turn(m_batchTurn);
+    const MutexGuard turn(m_turnMutex);
     for (auto at = alarms.begin(); at != alarms.end();) {
         if (const long status = _impl->ProcessAlarm(*at); status == FM_SUCCESS) {
             ++at;

@@ -42,10 +42,8 @@ private:
 
     static ACE_Thread_Mutex m_InstanceMutex;
     static std::atomic<CFMMergeMatchMgr*> m_instance;
-
-    /// Batches take turns. Threads that meet at the table's mutex for every record spend more time in putting
-    /// each other to sleep than in their work.
-    static ACE_Thread_Mutex m_batchTurn;
+    /// Guards nothing: as in clear matching, batches take turns because that is faster.
+    static ACE_Thread_Mutex m_turnMutex;
 
     std::shared_ptr<CFMNotMergerProcess> _impl;
 };

@@ -42,6 +42,7 @@ const char* alarmColumns() {
 }
 
 void readAlarmRow(const db::Cursor& row, AlmRecord_t& record) {
+    record = {};
     int position = 0;
     for (const auto& [name, property] : alarmLayout()) {
         if (isNumber(*property)) {
@@ -73,6 +74,7 @@ long RowWriter::enterFdns() {
 }
 
 void RowWriter::insert(db::Connection& connection, db::InsertTarget target) const {
+    target.table = db::identifier(target.table);
     for (const RowColumn& column : m_layout) {
         target.columns.emplace_back(column.name);
     }

@@ -25,7 +25,7 @@ const RowLayout& alarmLayout();
 /// Its column names, separated by commas.
 const char* alarmColumns();
 
-/// Fills a fresh record from a row that holds alarmColumns().
+/// The record of a row that holds alarmColumns().
 void readAlarmRow(const db::Cursor& row, AlmRecord_t& record);
 
 /// Writes records, which must outlive it, into a table.
