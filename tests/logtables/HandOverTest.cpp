@@ -1,0 +1,119 @@
+#include <limits>
+
+#include "logtables/Logs.h"
+
+namespace Kofafm::test {
+namespace {
+
+class HandOver : public LogsTest {
+protected:
+    static TableNames choose(long expireTime, long percent) {
+        TableNames names{"stale"};
+        EXPECT_EQ(tables().getLogTablesToDrop(TimeType::Server, expireTime, percent, "dump", names),
+                  FM_SUCCESS);
+        return names;
+    }
+    static TableNames expire(long time) { return choose(time, 0); }
+    static TableNames takeShare(long percent) { return choose(0, percent); }
+
+    std::vector<std::string> handedOver() {
+        return database().texts(
+            "select name || '=' || value from tbl_fm_name_value where name not like '%MaxTableId' order by name");
+    }
+};
+ON_BOTH_ENGINES(HandOver);
+
+TEST_P(HandOver, TakesTheWeeksThatAreOverButNeverTheLastTable) {
+    limitTablesTo(1);
+    write({weeksOld(1, 1), weeksOld(2, 2), weeksOld(3, 2), numbered(4), numbered(5)});
+
+    EXPECT_THAT(expire(kThisWeek - 2), ElementsAre(alarmTable(2), alarmTable(3)));
+    EXPECT_THAT(expire(kThisWeek - 1), ElementsAre(alarmTable(1)));
+    EXPECT_THAT(expire(std::numeric_limits<long>::max()), ElementsAre(alarmTable(4)));
+    EXPECT_THAT(expire(std::numeric_limits<long>::max()), IsEmpty());
+
+    EXPECT_THAT(known(), ElementsAre(kView, alarmTable(5)));
+    EXPECT_THAT(registry(), ElementsAre(alarmTable(5), kView));
+    EXPECT_THAT(handedOver(), testing::AllOf(SizeIs(4), Contains("dump_tbl_alm_log_1=tbl_alm_log_1")));
+    EXPECT_THAT(historyRows(), SizeIs(5)) << "the tables stay for the dump task";
+}
+
+TEST_P(HandOver, KeepsATableOfAnExpiredWeekThatHoldsALaterRecord) {
+    write({weeksOld(1, 3), weeksOld(2, 2), numbered(3)});
+    ErrSeq errSeq;
+    EXPECT_EQ(history().setAlmAttr({{1}, {{Column::OccurUtc, std::to_string(kNow)}}}, errSeq), FM_SUCCESS);
+    expectAllWithinReach();
+
+    EXPECT_THAT(expire(kThisWeek), ElementsAre(alarmTable(2)));
+}
+
+TEST_P(HandOver, TakesTheOldestTablesUntilTheyHoldMoreThanAShareOfTheRecords) {
+    limitTablesTo(1);
+    write({numbered(1), weeksOld(2, 1), weeksOld(3, 2), weeksOld(4, 3), weeksOld(5, -5), weeksOld(6, -5)});
+
+    EXPECT_THAT(takeShare(std::numeric_limits<long>::min()), IsEmpty());
+    EXPECT_THAT(takeShare(20), ElementsAre(alarmTable(5), alarmTable(4)));
+    EXPECT_THAT(takeShare(100), ElementsAre(alarmTable(3), alarmTable(2), alarmTable(6)));
+    EXPECT_THAT(known(), ElementsAre(kView, alarmTable(1)));
+}
+
+TEST_P(HandOver, TakesTheChainFirstAndEndsItAnew) {
+    inherit("old_a", {weeksOld(1, 60)});
+    inherit("old_b", {weeksOld(2, 50)});
+    restart();
+    write({weeksOld(3, 1), numbered(4)});
+
+    EXPECT_THAT(expire(kNow - 55 * kWeek), ElementsAre("old_a"));
+    EXPECT_EQ(registered("old_b").PreTableName, "");
+    EXPECT_EQ(registered("old_b"), remembered("old_b"));
+    EXPECT_THAT(takeShare(100), ElementsAre("old_b", alarmTable(1)));
+    EXPECT_EQ(registered(kView).PreTableName, "");
+}
+
+TEST_P(HandOver, ChangesNothingUnlessOneOfFourAttemptsCommits) {
+    write({weeksOld(1, 1), numbered(2)});
+    const NameValues conditions{{"timeType", "1"}, {"wantDumpPercent", "10"}, {"szTaskName", "it's'; --"}};
+    TableNames names;
+    database().failAlways(insertInto(Table::NameValues));
+    EXPECT_EQ(tables().getLogTablesToDrop(conditions, names), FM_FAIL);
+    EXPECT_EQ(clock().sleeps(), 3);
+    EXPECT_THAT(known(), SizeIs(3));
+    EXPECT_THAT(registry(), SizeIs(3));
+
+    database().heal();
+    database().failOnce(callWith("commit"));
+    EXPECT_EQ(tables().getLogTablesToDrop(conditions, names), FM_SUCCESS);
+    EXPECT_THAT(handedOver(), ElementsAre("it's'; --_tbl_alm_log_1=tbl_alm_log_1"));
+}
+
+TEST_P(HandOver, RefusesBadConditions) {
+    write({weeksOld(1, 1), numbered(2)});
+    for (const NameValues& conditions :
+         std::vector<NameValues>{{{"wantDumpPercent", "50"}},
+                                 {{"timeType", "2"}},
+                                 {{"timeType", "1"}, {"wantDumpPercent", "101"}},
+                                 {{"timeType", "1"}, {"colour", "red"}}}) {
+        TableNames names;
+        EXPECT_EQ(tables().getLogTablesToDrop(conditions, names), FM_FAIL) << conditions.back().name;
+    }
+    EXPECT_THAT(known(), SizeIs(3));
+}
+
+TEST_P(HandOver, OfEmptyTablesTakesNoOthers) {
+    write({numbered(1), weeksOld(2, 1), weeksOld(3, 2)});
+    ErrSeq errSeq;
+    history().deleteDumpLogsFromTbl({2}, errSeq, true);
+    tables().rollbackLogCount({{alarmTable(3), 1}});
+    tables().updateLogTableInfo({kView});
+
+    TableNames names{alarmTable(1)};
+    database().failOnce(callWith("from " + alarmTable(2)));
+    EXPECT_EQ(tables().dropAllEmptyTable("dump", names), FM_FAIL);
+    EXPECT_EQ(tables().dropAllEmptyTable("dump", names), FM_SUCCESS);
+    EXPECT_THAT(names, ElementsAre(alarmTable(1), alarmTable(2)));
+    EXPECT_THAT(handedOver(), ElementsAre("dump_tbl_alm_log_2=tbl_alm_log_2"));
+    EXPECT_THAT(registry(), ElementsAre(alarmTable(1), alarmTable(3), kView));
+}
+
+}  // namespace
+}  // namespace Kofafm::test
