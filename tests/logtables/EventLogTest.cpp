@@ -29,6 +29,7 @@ TEST_P(EventLog, RefusesWorkUntilAStartSucceeds) {
 }
 
 TEST_P(EventLog, WithoutTablesHasNothingToDo) {
+    database().failAlways(anyCall());
     std::set<long> deleted;
     std::list<long> found;
     EXPECT_THAT((std::vector{events().deleteLink({"L"}), events().MODel("NE=1", deleted),

@@ -28,13 +28,21 @@ void setColumn(db::Connection& connection, const std::string& table, const char*
     }
 }
 
-/// The tables through which each row is reached once.
-std::set<std::string> withoutOverlap(const std::list<std::string>& tables) {
+/// Changes the tables in one transaction, reaching each row once. Without a table nothing can fail.
+template <class Change>
+long changeEach(const char* operation, const std::list<std::string>& tables, Change changeTable) {
+    if (tables.empty()) {
+        return FM_SUCCESS;
+    }
     std::set<std::string> distinct(tables.begin(), tables.end());
     if (distinct.contains(Table::CurrentAlarms)) {
         distinct.erase(Table::CurrentAlarmView);
     }
-    return distinct;
+    return db::inTransaction(operation, [&](db::Connection& connection) {
+        for (const std::string& table : distinct) {
+            changeTable(connection, table);
+        }
+    });
 }
 
 long withFlag(long flags, long flagNumber, bool on) {
@@ -111,25 +119,23 @@ long CFMDBUtil::updateAlmByNefdnChange(const std::list<std::string>& tables, con
                                        int newElement, int oldElement, long neType) {
     const Sql assignments = equals(Column::NEFDNId, newElement) + ", " + equals(Column::NEType, neType);
     const Sql moved = equals(Column::NEFDNId, oldElement) + " and " + isOneOf(Column::FDNId, objects);
-    return db::inTransaction("CFMDBUtil::updateAlmByNefdnChange", [&](db::Connection& connection) {
-        for (const std::string& table : withoutOverlap(tables)) {
-            update(table, assignments, moved).execute(connection);
-        }
-    });
+    const auto move = [&](db::Connection& connection, const std::string& table) {
+        update(table, assignments, moved).execute(connection);
+    };
+    return changeEach("CFMDBUtil::updateAlmByNefdnChange", tables, move);
 }
 
 long CFMDBUtil::updateAlmByFDNIDMap(const std::list<std::string>& tables,
                                     const std::map<long, long>& numbers) {
     const Sql mapped = isOneOf(Column::FDNId, std::views::keys(numbers));
-    return db::inTransaction("CFMDBUtil::updateAlmByFDNIDMap", [&](db::Connection& connection) {
-        for (const std::string& table : withoutOverlap(tables)) {
-            LogIdsByValue rows;
-            selectFrom(table, "Csn, FDNId", mapped).forEachRow(connection, [&](const db::Cursor& row) {
-                rows[numbers.at(row.number(1))].push_back(row.number(0));
-            });
-            setColumn(connection, table, Column::FDNId, rows);
-        }
-    });
+    const auto renumber = [&](db::Connection& connection, const std::string& table) {
+        LogIdsByValue rows;
+        selectFrom(table, "Csn, FDNId", mapped).forEachRow(connection, [&](const db::Cursor& row) {
+            rows[numbers.at(row.number(1))].push_back(row.number(0));
+        });
+        setColumn(connection, table, Column::FDNId, rows);
+    };
+    return changeEach("CFMDBUtil::updateAlmByFDNIDMap", tables, renumber);
 }
 
 long CFMDBUtil::updateLinkAlarmToNull(const std::string& table, const std::list<long>& logIds, long& count) {
