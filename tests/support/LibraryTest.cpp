@@ -102,6 +102,37 @@ long LibraryTest::raiseAndStore(const AlmRecord_t& record) {
     return logId;
 }
 
+long LibraryTest::raiseAs(long status, const AlmRecord_t& record) {
+    const long logId = raise(record);
+    bringTo(status, logId);
+    return logId;
+}
+
+std::vector<long> LibraryTest::raiseList(long port, const std::vector<long>& statuses,
+                                         const std::function<void(AlmRecord_t&)>& adjust) {
+    std::vector<long> logIds;
+    for (long age = std::ssize(statuses) - 1; age >= 0; --age) {
+        AlmRecord_t record = fault(port * 1000 + age, port, Clock::seconds() - age);
+        if (adjust) {
+            adjust(record);
+        }
+        logIds.push_back(raise(record));
+    }
+    for (std::size_t i = 0; i < logIds.size(); ++i) {
+        bringTo(statuses[i], logIds[i]);
+    }
+    return logIds;
+}
+
+void LibraryTest::bringTo(long status, long logId) {
+    if (status == AlarmStatus::Cleared || status == AlarmStatus::Finished) {
+        EXPECT_THAT(clearByHand({logId}), IsEmpty());
+    }
+    if (status == AlarmStatus::Acknowledged || status == AlarmStatus::Finished) {
+        EXPECT_THAT(acknowledge({logId}), IsEmpty());
+    }
+}
+
 ErrSeq LibraryTest::acknowledge(const std::list<long>& logIds) {
     ErrSeq refused;
     current().ackAlarmByLogId(kAlice, Clock::seconds(), logIds, refused);
@@ -190,6 +221,13 @@ void LibraryTest::expectTableEqualsMemory() {
         row.setRelatedLogId(alarm.getRelatedLogId());  // Only an insert writes it.
         EXPECT_EQ(columnsOf(row), columnsOf(alarm));
     }
+}
+
+void LibraryTest::expectStoredWithHistory(const std::vector<long>& logIds) {
+    EXPECT_EQ(store(), FM_SUCCESS);
+    expectConsistentLists();
+    expectTableEqualsMemory();
+    EXPECT_THAT(historyRows(), testing::UnorderedElementsAreArray(logIds));
 }
 
 }  // namespace Kofafm::test

@@ -5,7 +5,8 @@
 
 namespace Kofafm::test {
 
-inline constexpr long kAlice = 42;  ///< An operator.
+inline constexpr long kAlice = 42;            ///< An operator.
+inline constexpr long kAbsent = 999'999'999;  ///< An id that no alarm and no list has.
 
 /// A filter made of a function.
 class FilterOf : public AlarmFilter {
@@ -43,6 +44,12 @@ protected:
     /// Feeds one fault that must be taken in; answers its log id.
     static long raise(const AlmRecord_t& record);
     static long raiseAndStore(const AlmRecord_t& record);
+    /// Raises a fault, and has an operator bring it to an AlarmStatus.
+    static long raiseAs(long status, const AlmRecord_t& record);
+    /// Raises a list on one port, its alarms a second apart up to now and each in its AlarmStatus. Answers
+    /// their log ids; the last one represents the list unless it is cleared and another is not.
+    static std::vector<long> raiseList(long port, const std::vector<long>& statuses,
+                                       const std::function<void(AlmRecord_t&)>& adjust = nullptr);
     /// An operator's actions; each answers the ids that were refused.
     static ErrSeq acknowledge(const std::list<long>& logIds);
     static ErrSeq clearByHand(const std::list<long>& logIds);
@@ -54,6 +61,7 @@ protected:
 
     /// An alarm that must be in memory.
     static AlmRecord_t inMemory(long logId);
+    static long listOf(long logId) { return inMemory(logId).getListId(); }
     /// The log ids in memory, ascending.
     static std::vector<long> memory();
     /// Every alarm is in exactly one list, and every representative has its list's count and first
@@ -61,6 +69,11 @@ protected:
     static void expectConsistentLists();
     /// The current table has the alarms of memory, equal in every column that the write-back maintains.
     static void expectTableEqualsMemory();
+    /// Stores; then the lists are consistent, the table equals memory, and the history has just these alarms.
+    void expectStoredWithHistory(const std::vector<long>& logIds);
+
+private:
+    static void bringTo(long status, long logId);
 };
 
 }  // namespace Kofafm::test

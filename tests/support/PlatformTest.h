@@ -68,4 +68,8 @@ std::string engineName(const testing::TestParamInfo<db::Engine>& info);
 #define ON_BOTH_ENGINES(suite) \
     INSTANTIATE_TEST_SUITE_P(, suite, testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL), engineName)
 
+/// For a suite about memory alone, to which the engine makes no difference.
+#define ON_ONE_ENGINE(suite) \
+    INSTANTIATE_TEST_SUITE_P(, suite, testing::Values(db::Engine::SQLite), engineName)
+
 }  // namespace Kofafm::test

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <iostream>
+#include <utility>
 
 namespace Kofafm::test {
 
@@ -11,6 +12,7 @@ TraceLog::TraceLog() {
     TraceClient::setLowestLevel(TraceLevel::Detail);
     TraceClient::writeTo([this](TraceLevel level, TraceModule module, std::string_view body) {
         EXPECT_FALSE(body.starts_with(TraceClient::kBadFormat)) << body;
+        interrupt(body);
         const MutexGuard guard(m_mutex);
         m_lines.push_back({level, module, std::string(body)});
     });
@@ -58,6 +60,21 @@ std::vector<std::string> TraceLog::of(TraceModule module) const {
 void TraceLog::clear() {
     const MutexGuard guard(m_mutex);
     m_lines.clear();
+}
+
+void TraceLog::at(std::string text, std::function<void()> action, int skip) {
+    m_awaited = std::move(text);
+    m_action = std::move(action);
+    m_toSkip = skip;
+}
+
+void TraceLog::interrupt(std::string_view body) {
+    if (m_action && body.find(m_awaited) != std::string_view::npos && m_toSkip-- == 0) {
+        // Another line would wait for this one to be written.
+        TraceClient::setLowestLevel(TraceLevel{static_cast<int>(TraceLevel::Failure) + 1});
+        std::exchange(m_action, nullptr)();
+        TraceClient::setLowestLevel(TraceLevel::Detail);
+    }
 }
 
 }  // namespace Kofafm::test

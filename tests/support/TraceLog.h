@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,22 @@ public:
     std::vector<std::string> of(TraceModule module) const;
     void clear();
 
+    /// Runs `action` once, on the thread that next traces `text`, after letting `skip` such lines pass: a way
+    /// into the midst of an operation. Nothing is traced while it runs. Set it while no other thread traces.
+    void at(std::string text, std::function<void()> action, int skip = 0);
+
 private:
     struct Line {
         TraceLevel level;
         TraceModule module;
         std::string body;
     };
+
+    void interrupt(std::string_view body);
+
+    std::string m_awaited;
+    std::function<void()> m_action;
+    int m_toSkip = 0;
 
     mutable ACE_Thread_Mutex m_mutex;
     std::vector<Line> m_lines;

@@ -151,5 +151,36 @@ TEST_P(AlarmService, ARenameReachesMemoryMatchingMergingAndTheHistory) {
     EXPECT_THAT(take({clearOf(fault(1, 1, kNow, "NE=2"))}), ElementsAre(live));
 }
 
+TEST_P(AlarmService, ARenameSurvivesARestart) {
+    const long loaded = take({fault(1, 1)}).at(0);
+    ASSERT_TRUE(service().stop());
+    end();
+    ASSERT_EQ(start(), "");
+    const long fresh = take({fault(2, 2)}).at(0);
+    const long bystander = take({fault(3, 1, kNow, "NE=10")}).at(0);
+
+    ASSERT_TRUE(service().rename(renaming("NE=1", "NE=2", 88)));
+    ASSERT_TRUE(service().stop());
+    end();
+    ASSERT_EQ(start(), "");
+
+    AlarmHandles alarms;
+    ErrSeq missing;
+    current().getAlarmByLogId({loaded, fresh, bystander}, alarms, missing);
+    std::vector<std::tuple<std::string, std::string, long>> places;
+    for (const AlarmHandle& alarm : alarms) {
+        places.emplace_back(alarm.read().NEFDNId, alarm.read().FDNId, alarm.read().NEType);
+    }
+    EXPECT_THAT(places,
+                ElementsAre(std::tuple("NE=2", "NE=2,Port=1", 88), std::tuple("NE=2", "NE=2,Port=2", 88),
+                            std::tuple("NE=10", "NE=10,Port=1", kRouter)));
+    const long repeat = take({fault(4, 1, kNow + 1, "NE=2")}).at(0);
+    std::list<long> members;
+    current().getCsnsByListId(alarms.front().read().getListId(), members);
+    EXPECT_THAT(members, ElementsAre(repeat, loaded));
+    EXPECT_THAT(take({clearOf(fault(1, 1, kNow, "NE=2")), clearOf(fault(2, 2, kNow, "NE=2"))}),
+                ElementsAre(loaded, fresh));
+}
+
 }  // namespace
 }  // namespace Kofafm::test
