@@ -161,8 +161,10 @@ void AlarmService::acknowledge(const std::string& objectFdn, long operatorId, lo
 }
 
 bool AlarmService::rename(const FdnUpdateSource& change) {
-    // What is still pending would enter the old FDNs into the directory again.
+    // What is still pending would enter the old FDNs into the directory again, and so would a store
+    // meanwhile.
     drain();
+    const MutexGuard guard(m_storeMutex);
     m_matchKeeper->forgetEnded();
 
     CFdnManager& directory = *CFdnManager::instance();

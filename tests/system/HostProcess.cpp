@@ -10,8 +10,8 @@
 
 namespace Kofafm::test {
 
-HostProcess::HostProcess(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"env", "TMPDIR=" + m_folder.path().string(), HOST_PROGRAM});
+HostProcess::HostProcess(std::vector<std::string> arguments, const char* program) {
+    arguments.insert(arguments.begin(), {"env", "TMPDIR=" + m_folder.path().string(), program});
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());

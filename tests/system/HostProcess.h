@@ -10,11 +10,11 @@
 
 namespace Kofafm::test {
 
-/// The example host as a process of its own, with a pipe for its standard input. It is killed with this
-/// object at the latest, and its temporary files go with it.
+/// A host, usually the example one, as a process of its own, with a pipe for its standard input. It is killed
+/// with this object at the latest, and its temporary files go with it.
 class HostProcess {
 public:
-    explicit HostProcess(std::vector<std::string> arguments);
+    explicit HostProcess(std::vector<std::string> arguments, const char* program = HOST_PROGRAM);
     ~HostProcess();
 
     void send(std::string_view input);
