@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "support/LibraryTest.h"
 
 namespace Kofafm::test {
@@ -131,7 +133,7 @@ TEST_P(Pruning, AListWithLiveRepeatsIsNotTakenForFinished) {
 TEST_P(Pruning, AnIntakeThatAnotherHasMadeRoomForPrunesNothing) {
     restartWithMaximum(100);
     feedLive(100);
-    traces().at("addRecords fullprocess", [&] { feedLive(1); });
+    traces().at("addRecords fullprocess", [&] { std::thread([&] { feedLive(1); }).join(); });
 
     feedLive(1);
 

@@ -223,11 +223,12 @@ void LibraryTest::expectTableEqualsMemory() {
     }
 }
 
-void LibraryTest::expectStoredWithHistory(const std::vector<long>& logIds) {
+void LibraryTest::expectStoredWithHistory(std::vector<long> logIds) {
     EXPECT_EQ(store(), FM_SUCCESS);
     expectConsistentLists();
     expectTableEqualsMemory();
-    EXPECT_THAT(historyRows(), testing::UnorderedElementsAreArray(logIds));
+    std::ranges::sort(logIds);
+    EXPECT_EQ(historyRows(), logIds);
 }
 
 }  // namespace Kofafm::test

@@ -70,7 +70,7 @@ protected:
     /// The current table has the alarms of memory, equal in every column that the write-back maintains.
     static void expectTableEqualsMemory();
     /// Stores; then the lists are consistent, the table equals memory, and the history has just these alarms.
-    void expectStoredWithHistory(const std::vector<long>& logIds);
+    void expectStoredWithHistory(std::vector<long> logIds);
 
 private:
     static void bringTo(long status, long logId);

@@ -21,7 +21,8 @@ public:
     void clear();
 
     /// Runs `action` once, on the thread that next traces `text`, after letting `skip` such lines pass: a way
-    /// into the midst of an operation. Nothing is traced while it runs. Set it while no other thread traces.
+    /// into the midst of an operation. Nothing is traced while it runs, and it calls the library only on
+    /// other threads. Set it while no other thread traces.
     void at(std::string text, std::function<void()> action, int skip = 0);
 
 private:

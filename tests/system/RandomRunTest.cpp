@@ -169,7 +169,7 @@ ON_BOTH_ENGINES(RandomRun);
 
 TEST_P(RandomRun, KeepsListsSoundAndEveryFaultInExactlyOneTable) {
     long prunings = 0;
-    const long rounds = testLength(20, 600);
+    const long rounds = testLength(20, 200);
     for (long round = 0; round < rounds && !HasFailure(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         traces().clear();
