@@ -18,6 +18,7 @@ namespace {
 
 constexpr long kMostRows = 20;
 constexpr std::size_t kWidestCell = 40;
+constexpr std::size_t kMostBytesPerCharacter = 4;
 
 using Row = std::vector<std::string>;
 using Records = std::map<long, AlmRecord_t>;  // by log id
@@ -37,11 +38,24 @@ std::string nameOf(long value, const std::vector<std::string>& names) {
     return value >= 1 && value <= std::ssize(names) ? names[static_cast<std::size_t>(value - 1)] : "-";
 }
 
+/// In characters, of which UTF-8 may spend several bytes on one.
+std::size_t widthOf(const std::string& text) {
+    return toAsciiText(text).size();
+}
+
 /// Text from an element, cut to size and without the control characters that a terminal would obey.
 std::string cell(std::string text) {
     std::ranges::replace_if(
         text, [](unsigned char byte) { return std::iscntrl(byte) != 0; }, ' ');
-    return text.size() > kWidestCell ? toStorableText(text.substr(0, kWidestCell)) + "..." : text;
+    text = toStorableText(text);
+    if (widthOf(text) <= kWidestCell) {
+        return text;
+    }
+    text.resize(std::min(text.size(), kWidestCell * kMostBytesPerCharacter));
+    while (widthOf(text) > kWidestCell || !isStorableText(text)) {
+        text.pop_back();
+    }
+    return text + "...";
 }
 
 Row rowOf(const AlmRecord_t& record) {
@@ -75,12 +89,12 @@ void printTable(std::ostream& out, const std::string& title, long total, const R
     std::vector<std::size_t> widths(rows.front().size() - 1);  // the last column needs no padding
     for (const Row& row : rows) {
         for (std::size_t column = 0; column < widths.size(); ++column) {
-            widths[column] = std::max(widths[column], row[column].size());
+            widths[column] = std::max(widths[column], widthOf(row[column]));
         }
     }
     for (const Row& row : rows) {
         for (std::size_t column = 0; column < widths.size(); ++column) {
-            out << "  " << row[column] << std::string(widths[column] - row[column].size(), ' ');
+            out << "  " << row[column] << std::string(widths[column] - widthOf(row[column]), ' ');
         }
         out << "  " << row.back() << '\n';
     }

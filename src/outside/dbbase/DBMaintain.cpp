@@ -3,6 +3,7 @@
 #include "common/StatusCodes.h"
 #include "outside/database/Driver.h"
 #include "outside/dbbase/ConnectionPool.h"
+#include "outside/sysutil/Immortal.h"
 
 namespace Kofafm {
 
@@ -11,9 +12,7 @@ constexpr long kPoolTimeOutSeconds = 60;
 }
 
 CDBMaintain* CDBMaintain::instance() {
-    // Never destroyed: threads may still be at work when a process exits without stopping the platform.
-    static auto* const maintain = new CDBMaintain;
-    return maintain;
+    return &immortal<CDBMaintain>();
 }
 
 long CDBMaintain::Init(std::size_t poolSize) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <string_view>
 
+#include "outside/sysutil/Immortal.h"
 #include "outside/sysutil/Locks.h"
 
 namespace Kofafm {
@@ -17,26 +18,23 @@ struct Sites {
     std::map<std::pair<unsigned, std::string_view>, int> threadsInside;
 };
 
-Sites& sites() {
-    static auto* const all = new Sites;  // outlives every thread
-    return *all;
-}
-
 }  // namespace
 
 CFMThreadLimitSingle::CFMThreadLimitSingle(const char* file, unsigned line) {
-    const MutexGuard guard(sites().mutex);
-    m_threadsInside = &sites().threadsInside[{line, file}];
+    auto& sites = immortal<Sites>();
+    const MutexGuard guard(sites.mutex);
+    m_threadsInside = &sites.threadsInside[{line, file}];
     while (*m_threadsInside == kThreadsPerSite) {
-        sites().threadLeft.wait();
+        sites.threadLeft.wait();
     }
     ++*m_threadsInside;
 }
 
 CFMThreadLimitSingle::~CFMThreadLimitSingle() {
-    const MutexGuard guard(sites().mutex);
+    auto& sites = immortal<Sites>();
+    const MutexGuard guard(sites.mutex);
     --*m_threadsInside;
-    sites().threadLeft.broadcast();
+    sites.threadLeft.broadcast();
 }
 
 }  // namespace Kofafm

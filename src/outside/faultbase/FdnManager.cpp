@@ -7,6 +7,7 @@
 #include "outside/dbbase/WithConnection.h"
 #include "outside/faultbase/AlarmChecks.h"
 #include "outside/faultbase/Settings.h"
+#include "outside/sysutil/Immortal.h"
 #include "outside/sysutil/Text.h"
 #include "outside/tracelib/Trace.h"
 
@@ -46,8 +47,7 @@ bool isDecimal(std::string_view value) {
 }  // namespace
 
 CFdnManager* CFdnManager::instance() {
-    static auto* const manager = new CFdnManager;  // outlives every thread
-    return manager;
+    return &immortal<CFdnManager>();
 }
 
 long CFdnManager::enter(std::span<const std::string_view> fdns, std::vector<long>& numbers) {
