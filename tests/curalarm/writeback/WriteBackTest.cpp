@@ -1,0 +1,389 @@
+#include <future>
+
+#include "outside/alarmsql/TableNames.h"
+#include "support/LibraryTest.h"
+
+namespace Kofafm::test {
+namespace {
+
+using testing::StartsWith;
+
+constexpr int kAttempts = 4;
+
+CallMatcher rowInsert() {
+    return insertInto("tbl_cur_alm");
+}
+
+CallMatcher historyInsert() {
+    return insertInto("tbl_alm_log_");
+}
+
+CallMatcher rowDeletion() {
+    return callWith("delete from tbl_cur_alm where");
+}
+
+class WriteBack : public LibraryTest {
+protected:
+    void SetUp() override {
+        configure([](Settings& settings) { settings.listExpiryHours = 0; });
+        LibraryTest::SetUp();
+    }
+
+    static void failStores(int count) {
+        for (int attempt = 0; attempt < count; ++attempt) {
+            EXPECT_EQ(store(), FM_FAIL);
+        }
+    }
+
+    static void feedChange(AlmRecord_t record, signed char severity) {
+        record.Cat = SubType::Change;
+        record.AlmLevel = severity;
+        EXPECT_THAT(feed({record}), SizeIs(1));
+    }
+
+    static void verify() { EXPECT_EQ(current().autoVerifyCurAlmTableByMem(), FM_SUCCESS); }
+
+    std::vector<std::string> discardLog() { return traces().of(TraceModule::DiscardLog); }
+    static auto lineOf(long logId) { return StartsWith(std::to_string(logId) + "\t"); }
+    static auto header() { return StartsWith("Csn\t"); }
+};
+ON_BOTH_ENGINES(WriteBack);
+
+TEST_P(WriteBack, AnAlarmGoesThroughTheCurrentTableIntoTheTableOfItsWeek) {
+    const long logId = raise(fault(1));
+    EXPECT_THAT(currentRows(), IsEmpty());
+    expectStoredWithHistory({});
+    feedChange(fault(1), Severity::Critical);
+    expectStoredWithHistory({});
+    EXPECT_EQ(column("AlmLevel", logId), Severity::Critical);
+    feed({clearOf(fault(1), kNow + 5)});
+    expectStoredWithHistory({});
+    EXPECT_EQ(column("ClearUtc", logId), kNow + 5);
+
+    acknowledge({logId});
+    const long lastWeeks = raiseAs(AlarmStatus::Finished, fault(2, 2, kNow - kWeek));
+    EXPECT_TRUE(current().isDumpingLogs({logId}));
+    database().before(rowDeletion(), [&] { EXPECT_THAT(historyRows(), Contains(logId)); });
+    expectStoredWithHistory({logId, lastWeeks});
+
+    EXPECT_THAT(database().calls(rowDeletion()), SizeIs(1));
+    EXPECT_FALSE(current().isDumpingLogs({logId}));
+    std::vector<std::vector<long>> tables;
+    for (const std::string& table : database().logTables(Table::AlarmLog)) {
+        tables.push_back(database().numbers("select Csn from " + table + " where Operator = 42"));
+    }
+    EXPECT_THAT(tables, UnorderedElementsAre(ElementsAre(logId), ElementsAre(lastWeeks)));
+}
+
+TEST_P(WriteBack, AFullHistoryTableIsFollowedByANewOne) {
+    restartWith([](Settings& settings) { settings.recordsPerLogTable = 2; });
+    std::vector<long> finished;
+    for (long port = 1; port <= 5; ++port) {
+        finished.push_back(raiseAs(AlarmStatus::Finished, fault(port, port)));
+        expectStoredWithHistory(finished);
+    }
+    EXPECT_THAT(database().logTables(Table::AlarmLog), SizeIs(3));
+}
+
+TEST_P(WriteBack, AnyFailedStepFailsTheStoreAndIsRepeatedAlone) {
+    const CallMatcher steps[] = {
+        rowInsert(),         callWith("SET DevCsn"), callWith("SET IsCleared"), callWith("SET IsConfirmed"),
+        callWith("para3 ="), rowDeletion()};
+    std::vector<long> finished;
+    long port = 0;
+    for (const CallMatcher& failing : steps) {
+        SCOPED_TRACE(&failing - steps);
+        ++port;
+        const AlmRecord_t changed = fault(100 + port, 100 + port);
+        raise(changed);
+        const auto stored = raiseList(port, std::vector(4, AlarmStatus::Active));
+        ASSERT_EQ(store(), FM_SUCCESS);
+        raise(fault(200 + port, 200 + port));
+        feedChange(changed, Severity::Minor);
+        clearByHand({stored[0]});
+        acknowledge({stored[1]});
+        change(stored[2], {{"para3", "7"}});
+        finish(stored[3]);
+        finished.push_back(stored[3]);
+
+        database().failOnce(failing);
+        EXPECT_EQ(store(), FM_FAIL);
+        database().forgetCalls();
+        expectStoredWithHistory(finished);
+
+        for (const CallMatcher& step : steps) {
+            EXPECT_EQ(database().calls(step).empty(), &step != &failing);
+        }
+    }
+}
+
+TEST_P(WriteBack, RowsStayUntilAllOfTheirHistoryIsWrittenAndNoneIsWrittenTwice) {
+    restartWith([](Settings& settings) { settings.recordsPerLogTable = 1; });
+    const long first = raise(fault(1, 1));
+    const long second = raiseAndStore(fault(2, 2));
+    finish(first);
+    finish(second);
+    database().failOnce(historyInsert());
+
+    EXPECT_EQ(store(), FM_FAIL);
+
+    EXPECT_THAT(currentRows(), ElementsAre(first, second));
+    EXPECT_THAT(historyRows(), SizeIs(1));
+    EXPECT_TRUE(current().isDumpingLogs({second}));
+    expectStoredWithHistory({first, second});
+}
+
+TEST_P(WriteBack, ASetThatSucceedsAtItsLastAttemptIsNotDiscardedAndTheNextHasWaited) {
+    const long first = raise(fault(1, 1));
+    database().failAlways(rowInsert());
+    failStores(kAttempts - 1);
+    const long second = raise(fault(2, 2));
+    database().heal();
+
+    EXPECT_EQ(store(), FM_SUCCESS);
+    EXPECT_THAT(currentRows(), ElementsAre(first));
+    EXPECT_EQ(store(), FM_SUCCESS);
+    EXPECT_THAT(currentRows(), ElementsAre(first, second));
+    EXPECT_THAT(traces().containing("storeIntoDB failed"),
+                ElementsAre("storeIntoDB failed, go on.retryTime:1", "storeIntoDB failed, go on.retryTime:2",
+                            "storeIntoDB failed, go on.retryTime:3"));
+}
+
+TEST_P(WriteBack, TheLastAttemptGivesARefusedHistoryUpToTheDiscardLog) {
+    const long logId = raiseAndStore(fault(1));
+    finish(logId);
+    database().failAlways(historyInsert());
+
+    failStores(kAttempts - 1);
+    EXPECT_THAT(currentRows(), ElementsAre(logId));
+    failStores(1);
+    EXPECT_THAT(currentRows(), IsEmpty());
+    EXPECT_EQ(store(), FM_SUCCESS);
+
+    EXPECT_THAT(discardLog(), ElementsAre(" OperateType : DelLog. size : 1", header(), lineOf(logId)));
+}
+
+TEST_P(WriteBack, AStoppedWriterLeavesItsRowsForTheNextStart) {
+    const long logId = raiseAndStore(fault(1));
+    finish(logId);
+    current().finalize();
+
+    failStores(kAttempts);
+    EXPECT_THAT(currentRows(), ElementsAre(logId));
+    EXPECT_EQ(store(), FM_SUCCESS);
+    verify();
+    EXPECT_EQ(store(), FM_SUCCESS);
+
+    EXPECT_THAT(discardLog(), Contains(lineOf(logId)));
+    EXPECT_THAT(historyRows(), IsEmpty());
+    restart();
+    EXPECT_THAT(memory(), ElementsAre(logId));
+}
+
+TEST_P(WriteBack, NothingIsStoredOnceTheServiceStops) {
+    raise(fault(1));
+    raiseStopFlag();
+
+    EXPECT_EQ(store(), FM_FAIL);
+
+    EXPECT_THAT(currentRows(), IsEmpty());
+}
+
+TEST_P(WriteBack, AnAttributeChangeDoesNotUndoWhatCameAfterItEvenInARetry) {
+    for (const bool failsFirst : {false, true}) {
+        const long port = failsFirst ? 10 : 20;
+        const long changed = raise(fault(port, port));
+        const long cleared = raise(fault(port + 1, port + 1));
+        const long acknowledged = raiseAndStore(fault(port + 2, port + 2));
+        change(changed, {{"AlmLevel", "4"}, {"para3", "7"}});
+        change(cleared, {{"ClearOperator", "5"}});
+        change(acknowledged, {{"Operator", "5"}});
+        feedChange(fault(port, port), Severity::Critical);
+        clearByHand({cleared});
+        acknowledge({acknowledged});
+        // Attribute changes keep their own order as well.
+        change(changed, {{"para3", "8"}});
+        if (failsFirst) {
+            database().failOnce(callWith("para3 ="));
+            failStores(1);
+        }
+
+        expectStoredWithHistory({});
+    }
+}
+
+TEST_P(WriteBack, AnAlarmThatLeavesMemoryDuringAStoreStillGetsItsRow) {
+    const long logId = raise(fault(1));
+    database().failOnce(rowInsert());
+    failStores(1);
+    finish(logId);
+
+    EXPECT_EQ(store(), FM_SUCCESS);
+    EXPECT_THAT(currentRows(), ElementsAre(logId));
+    expectStoredWithHistory({logId});
+
+    const long cleared = raiseAndStore(fault(2, 2));
+    clearByHand({cleared});
+    raise(fault(3, 3));
+    database().before(rowInsert(), [&] { acknowledge({cleared}); });
+    EXPECT_EQ(store(), FM_SUCCESS);
+    EXPECT_EQ(column("IsCleared", cleared), 1);
+    expectStoredWithHistory({logId, cleared});
+}
+
+TEST_P(WriteBack, TheDiscardLogNamesEverythingThatWasGivenUp) {
+    const auto stored = raiseList(1, std::vector(3, AlarmStatus::Active));
+    acknowledge({stored[2]});
+    const long changed = raise(fault(2, 2));
+    const long removed = raiseAndStore(fault(3, 3));
+    const long added = raise(fault(4, 4));
+    clearByHand({stored[0]});
+    acknowledge({stored[1]});
+    ErrSeq refused;
+    current().unackAlarmByLogId(kAlice, kNow, {stored[2]}, refused);
+    feedChange(fault(2, 2), Severity::Minor);
+    finish(removed);
+    AlarmAttribute_t attribute{{}, {{"AlmLevel", "2"}, {"para8", "7"}}};
+    std::string twentyIds;
+    for (long logId = 9001; logId <= 9020; ++logId) {
+        attribute.logIds.push_back(logId);
+        twentyIds += std::to_string(logId) + ", ";
+    }
+    attribute.logIds.push_back(9021);
+    current().modAlmAttr(attribute);
+    database().failAlways(anyCall());
+
+    failStores(kAttempts);
+    EXPECT_THAT(discardLog(), IsEmpty());
+    EXPECT_EQ(store(), FM_SUCCESS);
+
+    const std::vector<std::string> lines = discardLog();
+    ASSERT_THAT(lines,
+                ElementsAre(" OperateType : NewLog. size : 1", header(), lineOf(added),
+                            " OperateType : ClearLog. size : 1", header(), lineOf(stored[0]),
+                            " OperateType : AckLog. size : 1", header(), lineOf(stored[1]),
+                            " OperateType : UnAckLog. size : 1", header(), lineOf(stored[2]),
+                            " OperateType : ChangeLog. size : 1", header(), lineOf(changed),
+                            " OperateType : DumpLog. size : 0", header(), " OperateType : setAttr. size : 1",
+                            "AlmLevel : 2, para8 : 7, size : 21\n", twentyIds, "9021, ",
+                            " OperateType : DelLog. size : 1", header(), lineOf(removed)));
+    EXPECT_EQ(std::ranges::count(lines[2], '\t'), std::ranges::count(lines[1], '\t'));
+    EXPECT_THAT(lines[2], HasSubstr("\tport 4\t"));
+}
+
+TEST_P(WriteBack, AfterADiscardedSetVerificationGivesTheTableTheAlarmsOfMemory) {
+    const long removed = raise(fault(1, 1));
+    const long kept = raiseAndStore(fault(2, 2));
+    finish(removed);
+    const long lost = raise(fault(3, 3));
+    database().failAlways(rowInsert());
+    database().failAlways(rowDeletion());
+    failStores(kAttempts);
+    database().heal();
+    EXPECT_EQ(store(), FM_SUCCESS);
+    EXPECT_THAT(currentRows(), ElementsAre(removed, kept));
+    // Queued before the insert, this must not be written over the later severity that the insert carries.
+    change(lost, {{"AlmLevel", "4"}});
+
+    database().failOnce(callWith("from tbl_cur_alm"));
+    EXPECT_EQ(current().autoVerifyCurAlmTableByMem(), FM_FAIL);
+    verify();
+    feedChange(fault(3, 3), Severity::Critical);
+
+    expectStoredWithHistory({removed});
+    EXPECT_THAT(currentRows(), ElementsAre(kept, lost));
+}
+
+TEST_P(WriteBack, VerificationRunsOnceOnRequestAndNotWhileASetIsRetried) {
+    const auto comparisons = [&] { return traces().containing("lCsnCntInDB").size(); };
+    verify();
+    current().setNeedVerifyFlag(true);
+    raise(fault(1));
+    database().failOnce(rowInsert());
+    failStores(1);
+    verify();
+    EXPECT_EQ(comparisons(), 0);
+
+    EXPECT_EQ(store(), FM_SUCCESS);
+    verify();
+    verify();
+    EXPECT_EQ(comparisons(), 1);
+}
+
+TEST_P(WriteBack, ADumpTakesTheFinishedListsWhoseRepresentativeItNames) {
+    using namespace AlarmStatus;
+    current().setDelHisAlmAtOnce(0);
+    const auto named = raiseList(1, {Cleared, Finished});
+    const auto namedByRepeat = raiseList(2, {Cleared, Finished});
+    const long unfinished = raiseAs(Cleared, fault(3, 3));
+    std::map<long, std::set<long>> lists = {{listOf(named[1]), {named[1]}},
+                                            {listOf(namedByRepeat[0]), {namedByRepeat[0]}},
+                                            {listOf(unfinished), {unfinished}},
+                                            {kAbsent, {kAbsent}}};
+    heard();
+
+    current().deleteAlmForDump(lists);
+
+    EXPECT_THAT(logIdsOf(heard().records(PostProcess::Deleted)), ElementsAre(named[1]));
+    EXPECT_EQ(historyRows(), named);
+    EXPECT_THAT(currentRows(), ElementsAre(namedByRepeat[0], namedByRepeat[1], unfinished));
+}
+
+class StoreTurns : public LibraryTest {
+protected:
+    /// Runs `action` in the midst of a store, with one more alarm waiting for the next.
+    void duringAStore(const std::function<void()>& action) {
+        raise(fault(1, 1));
+        database().before(rowInsert(), [&] {
+            raise(fault(2, 2));
+            action();
+        });
+        EXPECT_EQ(store(), FM_SUCCESS);
+    }
+};
+ON_ONE_ENGINE(StoreTurns);
+
+TEST_P(StoreTurns, AStoreThatDoesNotGetItsTurnDoesNothingAndIsNoFailure) {
+    duringAStore([&] {
+        EXPECT_EQ(current().storeIntoDB(SyncType::NoWait, nullptr), FM_SUCCESS);
+        clock().advance(120);
+        EXPECT_EQ(current().storeIntoDB(SyncType::Wait, &ACE_Time_Value::zero), FM_SUCCESS);
+        clock().advance(1);
+        EXPECT_EQ(store(), FM_SUCCESS);
+    });
+
+    EXPECT_THAT(currentRows(), SizeIs(1));
+    EXPECT_THAT(traces().containing("askForSync"), ElementsAre("askForSync, overtime return, delaytime: 0 s",
+                                                               "askForSync, over 120s,lLastSpendTime: 121"));
+}
+
+TEST_P(StoreTurns, AWaitingStoreRunsWhenTheOtherHasEnded) {
+    std::future<long> waiting;
+    duringAStore([&] {
+        waiting = std::async(std::launch::async, store);
+        EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    });
+
+    EXPECT_EQ(waiting.get(), FM_SUCCESS);
+    EXPECT_THAT(currentRows(), SizeIs(2));
+}
+
+TEST_P(StoreTurns, WhatGivesWayToABusyBufferDoesNothingAboveAThousandOperations) {
+    std::vector<AlmRecord_t> faults;
+    for (long port = 1; port <= 1001; ++port) {
+        faults.push_back(fault(port, port));
+    }
+    feed(faults);
+
+    EXPECT_EQ(current().storeIntoDB(SyncType::WaitUnlessBusy, nullptr), FM_SUCCESS);
+    current().setNeedVerifyFlag(true);
+    EXPECT_THAT(currentRows(), IsEmpty());
+
+    EXPECT_EQ(current().storeIntoDB(SyncType::NoWait, nullptr), FM_SUCCESS);
+    EXPECT_THAT(currentRows(), SizeIs(1001));
+    current().autoVerifyCurAlmTableByMem();
+    EXPECT_THAT(traces().containing("lCsnCntInDB"), IsEmpty());
+}
+
+}  // namespace
+}  // namespace Kofafm::test
