@@ -29,23 +29,27 @@ void say(char kind, long number) {
 int main(int, char** argv) {
     alarm(120);  // in case the test has died first
     CKofaSettingOP::instance()->set(
-        {.maxCurrentAlarms = 5000, .recordsPerLogTable = 60, .listExpiryHours = 0});
+        {.maxCurrentAlarms = 5000, .recordsPerLogTable = 20, .listExpiryHours = 0});
     example::AlarmService service;
     if (std::string error; !service.start(std::string(argv[1]), error)) {
         std::cerr << error << '\n';
         return EXIT_FAILURE;
     }
 
+    // Finished alarms are stored before they expire, so a kill can leave finished rows in both tables.
+    CurAlmMgr& current = *CurAlmMgr::instance(Table::CurrentAlarms);
+    current.setDelHisAlmAtOnce(0);
+
     std::atomic<long> facts = 0;
     std::thread storing([&] {
         for (long covered = 0;; std::this_thread::yield()) {
             const long before = facts;
-            if (CurAlmMgr::instance(Table::CurrentAlarms)->storeIntoDB(SyncType::Wait, nullptr) !=
-                FM_SUCCESS) {
+            if (current.storeIntoDB(SyncType::Wait, nullptr) != FM_SUCCESS) {
                 std::abort();
             }
             if (std::exchange(covered, before) != before) {
                 say('s', before);
+                current.autoDelAlmListByTime();
             }
         }
     });

@@ -87,7 +87,9 @@ private:
 
 TEST_P(Kill, LosesNothingThatAStoreCovered) {
     clock().advance(std::time(nullptr) - kNow);
-    configure([](Settings& settings) { settings = {.maxCurrentAlarms = 5000, .recordsPerLogTable = 60}; });
+    configure([](Settings& settings) {
+        settings = {.maxCurrentAlarms = 5000, .recordsPerLogTable = 20, .listExpiryHours = 0};
+    });
     const long kills = testLength(kKillsPerDatabase, 500);
     std::size_t promised = 0;
     for (long done = 0; done < kills; done += kKillsPerDatabase) {

@@ -8,7 +8,7 @@ namespace Kofafm::test {
 namespace {
 
 constexpr int kFaultsPerStep = 10;
-constexpr int kPorts = 40;
+constexpr int kPorts = 100;
 /// So many alarms are left open, for later steps and later processes.
 constexpr std::size_t kLeftOpen = 30;
 

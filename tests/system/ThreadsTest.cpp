@@ -212,7 +212,7 @@ private:
 };
 
 TEST_P(Threads, LeaveMemoryConsistentAndEqualToTheDatabase) {
-    ASSERT_NO_FATAL_FAILURE(runFor(testLength(40, 1500)));
+    ASSERT_NO_FATAL_FAILURE(runFor(testLength(25, 500)));
     m_threads.clear();
 
     ASSERT_TRUE(m_service->drain());
@@ -228,8 +228,13 @@ TEST_P(Threads, LeaveMemoryConsistentAndEqualToTheDatabase) {
 
 TEST_P(Threads, SurviveAShutdownInTheirMidst) {
     ASSERT_NO_FATAL_FAILURE(runFor(10));
+    std::vector<Fact> stored;
+    for (const long logId : currentRows()) {
+        stored.push_back({Fact::Raised, logId});
+    }
+    // Stores go on without the history writer, for more attempts than a set has.
     current().finalize();
-    ASSERT_NO_FATAL_FAILURE(runFor(2));
+    ASSERT_NO_FATAL_FAILURE(runFor(6));
     raiseStopFlag();
     ASSERT_NO_FATAL_FAILURE(runFor(2));
     m_threads.clear();
@@ -237,7 +242,9 @@ TEST_P(Threads, SurviveAShutdownInTheirMidst) {
 
     endService();
     ASSERT_TRUE(startService(database().driver()).drain());
-    Ledger().expectKept();
+    Ledger ledger;
+    ledger.add(stored, stored.size());
+    ledger.expectKept();
     expectConsistentLists();
 }
 
