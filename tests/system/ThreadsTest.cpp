@@ -33,6 +33,8 @@ protected:
                         .sendDroppedClears = true,
                         .listExpiryHours = 0};
         });
+        // Back-pressure must cost some real time, or on a slow machine intake outruns the stores for good.
+        clock().onSleep = [] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); };
         m_service = &startService(database().driver());
         for (const char* element : {"NE=1", "NE=2", "NE=3"}) {
             startIntake(element);
