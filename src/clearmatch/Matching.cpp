@@ -4,7 +4,6 @@
 #include "common/Post.h"
 #include "outside/almdefs/AlarmDefineUtil.h"
 #include "outside/faultbase/AlarmChecks.h"
-#include "outside/faultbase/Settings.h"
 
 namespace Kofafm {
 namespace {
@@ -31,9 +30,8 @@ void referTo(const FaultMatchInfo_t& fault, AlmRecord_t& record) {
 
 /// Ordinary elements name the alarm that changed by its serial number, whatever its strategy.
 long strategyOfChange(const AlmRecord_t& change) {
-    int omcType = 0;
-    CKofaSettingOP::instance()->getOMCNeType(omcType);
-    const bool ownStrategy = change.getEventSubType() == SubType::SerialChange || change.NEType == omcType;
+    const bool ownStrategy =
+        change.getEventSubType() == SubType::SerialChange || CAlmValidCheck::isFromManagementSystem(change);
     return ownStrategy ? kOwnStrategy : MatchStrategy::BySerial;
 }
 

@@ -79,7 +79,7 @@ long CurAlmMgrImpl::unackedAlarm(const AlmListItem& list, long logId, const Acto
             list.listId, list.representative);
         return FM_ALARM_NOT_FOUND;
     }
-    if (!alarm->read().isAcknowledged() || alarm->read().isCleared()) {
+    if (!alarm->read().canBeUnacknowledged()) {
         return FM_CANNOT_UNACK;
     }
     unackSingleAlarm(*alarm, actor, roleOf(list, logId), unacknowledged);

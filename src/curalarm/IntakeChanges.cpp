@@ -3,7 +3,6 @@
 #include "curalarm/CurAlmMgrImpl.h"
 #include "outside/almdefs/FieldProperties.h"
 #include "outside/faultbase/AlarmChecks.h"
-#include "outside/faultbase/Settings.h"
 
 namespace Kofafm {
 namespace {
@@ -75,16 +74,10 @@ void warnOfChildWithoutRoot(const AlmRecord_t& alarm) {
     }
 }
 
-bool isFromManagementSystem(const AlmRecord_t& change) {
-    int omcNeType = 0;
-    CKofaSettingOP::instance()->getOMCNeType(omcNeType);
-    return change.NEType == omcNeType;
-}
-
 /// Copies what differs from the change into the alarm, and answers the change flag that names it.
 std::string processRudoAlarmChange(const AlmRecord_t& change, AlmRecord_t& alarm) {
     const long oldPara8 = alarm.para8;
-    const bool locationOnly = isFromManagementSystem(change);
+    const bool locationOnly = CAlmValidCheck::isFromManagementSystem(change);
     std::vector<std::string_view> columns;
 
     if (alarm.getLocation() != change.getLocation()) {

@@ -9,7 +9,7 @@ bool canActOn(char operation, const AlmRecord_t& alarm, Role role) {
         case ListOperation::Acknowledge:
             return !alarm.isAcknowledged();
         case ListOperation::Unacknowledge:
-            return alarm.isAcknowledged() && !alarm.isCleared();
+            return alarm.canBeUnacknowledged();
         case ListOperation::Clear:
         case ListOperation::ForceClear:
             return !alarm.isCleared();

@@ -22,7 +22,7 @@ std::optional<bool> canActOn(char operation, const AlmRecord_t& alarm) {
         case AlarmOperation::Acknowledge:
             return !alarm.isAcknowledged();
         case AlarmOperation::Unacknowledge:
-            return alarm.isAcknowledged() && !alarm.isCleared();
+            return alarm.canBeUnacknowledged();
         case AlarmOperation::Clear:
         case AlarmOperation::ForceClear:
             return !alarm.isCleared();

@@ -52,7 +52,7 @@ private:
 Sql changeOf(const char* verb, const std::string& table, Sql clause, Sql condition) {
     const bool isView = table == Table::CurrentAlarmView;
     return verb + name(isView ? Table::CurrentAlarms : table) + std::move(clause) + " where " +
-           (isView ? "IsCleared = 1 and IsConfirmed = 1 and " : "") + std::move(condition);
+           (isView ? Sql(Table::CurrentAlarmViewCondition) + " and " : Sql()) + std::move(condition);
 }
 
 }  // namespace

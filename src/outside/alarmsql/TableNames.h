@@ -6,6 +6,7 @@ namespace Kofafm::Table {
 inline constexpr char CurrentAlarms[] = "tbl_cur_alm";
 /// Shows the finished alarms of the current table: history that has not moved yet.
 inline constexpr char CurrentAlarmView[] = "tbl_alm_log_2000000000";
+inline constexpr char CurrentAlarmViewCondition[] = "IsCleared = 1 and IsConfirmed = 1";
 /// The layout tables of the two log families. They stay empty; the records lie in PREFIX_1, PREFIX_2 ...
 inline constexpr char AlarmLog[] = "tbl_alm_log";
 inline constexpr char EventLog[] = "tbl_event_log";

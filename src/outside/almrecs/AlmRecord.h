@@ -110,6 +110,7 @@ struct AlmRecord_t {
     bool isAcknowledged() const { return IsConfirmed == 1; }
     bool isCleared() const { return IsCleared == 1; }
     bool isFinished() const { return isAcknowledged() && isCleared(); }
+    bool canBeUnacknowledged() const { return isAcknowledged() && !isCleared(); }
     void setAckStatus(signed char value) { IsConfirmed = value; }
     void setClearStatus(signed char value) { IsCleared = value; }
     void setAckOperator(long value) { Operator = value; }

@@ -36,7 +36,7 @@ long CFMDBTools::createCurAlmTableView(const std::string& view) {
     return db::withConnection("CFMDBTools::createCurAlmTableView", [&](db::Connection& connection) {
         if (!connection.tableExists(db::identifier(view))) {
             connection.execute("create view " + view + " as select * from " + Table::CurrentAlarms +
-                               " where IsCleared = 1 and IsConfirmed = 1");
+                               " where " + Table::CurrentAlarmViewCondition);
         }
     });
 }

@@ -39,6 +39,12 @@ bool CAlmValidCheck::isLinkAlarm(const AlmRecord_t& alarm) {
     return !alarm.LinkFDNId.empty();
 }
 
+bool CAlmValidCheck::isFromManagementSystem(const AlmRecord_t& alarm) {
+    int omcNeType = 0;
+    CKofaSettingOP::instance()->getOMCNeType(omcNeType);
+    return alarm.NEType == omcNeType;
+}
+
 bool CAlmValidCheck::isFdnParent(std::string_view parent, std::string_view fdn, bool includingItself) {
     return (includingItself || fdn.size() > parent.size()) &&
            CheckFdnParent(parent, fdn, CKofaSettingOP::instance()->getFDNSplitter());

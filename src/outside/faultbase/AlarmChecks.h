@@ -19,6 +19,7 @@ public:
     static bool isAlmValid(const AlmRecord_t& alarm);
 
     static bool isLinkAlarm(const AlmRecord_t& alarm);
+    static bool isFromManagementSystem(const AlmRecord_t& alarm);
 
     /// Whether `fdn` lies under `parent`, at a separator: "NE=1" is above "NE=1,Port=2" and not above
     /// "NE=10". An empty parent is above nothing.
