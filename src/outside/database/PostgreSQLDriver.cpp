@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "outside/database/Access.h"
@@ -17,6 +18,8 @@ namespace {
 /// The server works on one piece of a COPY while the next is being made.
 constexpr std::size_t kCopyPieceBytes = 16 * 1024;
 constexpr std::string_view kUniqueViolation = "23505";
+constexpr std::string_view kTruncate = "truncate table ";
+constexpr std::string_view kDropLogTable = " drop table  ";
 
 class DuplicateKey : public SAException {
 public:
@@ -66,11 +69,44 @@ Result nextResult(PGconn* connection) {
     throw SAException(error);
 }
 
-/// Whether the statement changes the rows of a table that a temporary table names.
-bool changesByBatch(const std::string& statement) {
-    return (statement.starts_with("UPDATE ") && statement.find("  FROM ") != std::string::npos) ||
-           (statement.starts_with("delete from ") &&
-            statement.find(" ( select Csn from ") != std::string::npos);
+/// A statement that changes the rows of a table that a temporary table names.
+struct BatchChange {
+    std::string tempTable;
+    /// In a form that no join can serve but a look-up of each key. A plain equality lets the planner walk a
+    /// table that it takes for empty, and the whole batch for each of its rows.
+    std::string statement;
+};
+
+std::optional<BatchChange> asBatchChange(const std::string& statement) {
+    const auto wordAfter = [&](std::string_view words) {
+        const std::size_t at = statement.find(words);
+        if (at == std::string::npos) {
+            return std::string();
+        }
+        const std::size_t start = at + words.size();
+        return statement.substr(start, statement.find(' ', start) - start);
+    };
+    if (statement.starts_with("UPDATE ")) {
+        const std::string batch = wordAfter("  FROM ");
+        const std::string key = wordAfter(".Csn = ");
+        if (!batch.empty() && !key.empty() && statement.ends_with(key)) {
+            return BatchChange{
+                batch, statement.substr(0, statement.size() - key.size()) + "any (array[" + key + "])"};
+        }
+    } else if (statement.starts_with("delete from ")) {
+        if (const std::string batch = wordAfter(" ( select Csn from "); !batch.empty()) {
+            return BatchChange{batch, "delete from " + wordAfter("delete from ") +
+                                          " where Csn = any (array(select Csn from " + batch + "))"};
+        }
+    }
+    return std::nullopt;
+}
+
+/// Truncating needs a lock that a backup withholds, so beside one the rows are deleted. The first truncation
+/// after it gives their space back.
+std::string emptyingOf(const std::string& table) {
+    return "do $$ begin lock table " + table + " nowait; truncate table " + table +
+           "; exception when lock_not_available then delete from " + table + "; end $$";
 }
 
 void appendCopyText(std::string& data, std::string_view text) {
@@ -173,13 +209,19 @@ public:
     }
 
     long execute(const std::string& statement, std::span<const Value> values) override {
-        // A temporary table has no statistics, and the planner would rather read all of the big table than
-        // look up what it takes for thousands of keys.
-        const Result result =
-            values.empty() && changesByBatch(statement)
-                ? runScript("set local enable_hashjoin = off; set local enable_mergejoin = off; " + statement)
-                : run(statement, values);
-        return StringToLong(PQcmdTuples(result.get()));
+        if (statement.starts_with(kTruncate)) {
+            run(emptyingOf(identifier(statement.substr(kTruncate.size()))));
+            return 0;
+        }
+        if (statement.starts_with(kDropLogTable)) {
+            // Whoever wants the table queues behind a drop that waits for a backup.
+            runScript("set local lock_timeout = '100ms'; " + statement);
+            return 0;
+        }
+        if (const auto change = values.empty() ? asBatchChange(statement) : std::nullopt) {
+            return changeByBatch(*change);
+        }
+        return StringToLong(PQcmdTuples(run(statement, values).get()));
     }
 
     std::unique_ptr<Cursor> query(const std::string& statement, std::span<const Value> values) override {
@@ -273,6 +315,16 @@ private:
             fail(native());
         }
         nextResult(native());
+    }
+
+    long changeByBatch(const BatchChange& change) {
+        const Result result = runScript("set local enable_seqscan = off; " + change.statement);
+        const long rows = StringToLong(PQcmdTuples(result.get()));
+        // Crash recovery empties the temporary tables. No batch is empty, and no connection outlives a crash.
+        if (rows == 0 && PQntuples(run("select 1 from " + change.tempTable + " limit 1").get()) == 0) {
+            throw SAException("PostgreSQL: the batch is no longer in " + change.tempTable);
+        }
+        return rows;
     }
 
     void sendRows(const RowSource& rows) {

@@ -149,6 +149,67 @@ TEST_P(Drivers, SeeTablesComeAndGoOnOtherConnections) {
     EXPECT_TRUE(m_connection->tableExists("batch"));
 }
 
+class PostgreSQLDriver : public Drivers {
+protected:
+    static constexpr const char* kBatchStatements[] = {
+        "UPDATE notes SET Note = batch.Note  FROM batch  WHERE notes.Csn = batch.Csn",
+        "delete from notes where exists ( select Csn from batch b where notes.Csn=b.Csn )",
+        "delete from notes where Csn in ( select Csn from batch ) "};
+
+    long number(const std::string& query) {
+        const auto row = m_connection->query(query);
+        EXPECT_TRUE(row->next());
+        return row->number(0);
+    }
+};
+INSTANTIATE_TEST_SUITE_P(, PostgreSQLDriver, testing::Values(db::Engine::PostgreSQL), engineName);
+
+TEST_P(PostgreSQLDriver, FailsAStatementWhoseBatchIsGoneButNotOneThatMeetsNoRow) {
+    for (const char* statement : kBatchStatements) {
+        insert(*m_connection, {{1, "new"}}, false, "batch");
+        EXPECT_EQ(m_connection->execute(statement), 0);
+        m_database.execute("delete from batch");
+        EXPECT_THROW(m_connection->execute(statement), SAException) << statement;
+    }
+}
+
+TEST_P(PostgreSQLDriver, WaitsForNoBackupAndGivesTheSpaceBackAfterIt) {
+    insert(*m_connection, notesUpTo(1000, "new"), false, "batch");
+    m_connection->execute("set statement_timeout = '5s'");
+    const auto backup = m_database.driver()->connect();
+    backup->begin();
+    backup->execute("lock table notes, batch in access share mode");
+
+    EXPECT_NO_THROW(m_connection->execute("truncate table batch"));
+    EXPECT_EQ(number("select count(*) from batch"), 0);
+    EXPECT_THAT([&] { m_connection->execute(" drop table  notes "); },
+                testing::ThrowsMessage<SAException>(HasSubstr("lock timeout")));
+
+    backup->commit();
+    m_connection->execute("truncate table batch");
+    EXPECT_EQ(number("select pg_relation_size('batch')"), 0);
+    m_connection->execute(" drop table  notes ");
+}
+
+TEST_P(PostgreSQLDriver, UsesTheKeyOfATableThatTheStatisticsShowAsDrained) {
+    constexpr long kRows = 2000;
+    constexpr long kBatch = 100;
+    insert(*m_connection, notesUpTo(kRows, "old"));
+    m_database.execute("delete from notes where Csn < " + std::to_string(kRows));
+    m_database.execute("vacuum analyze notes");
+    insert(*m_connection, notesUpTo(kRows - 1, "old"));
+    insert(*m_connection, notesUpTo(kBatch, "new"), false, "batch");
+    const std::string rowsRead =
+        "select sum(pg_stat_get_xact_tuples_returned(t)) from unnest('{notes,notes_pkey,batch}'::regclass[]) t";
+    for (const char* statement : kBatchStatements) {
+        m_connection->begin();
+        const long before = number(rowsRead);
+        EXPECT_EQ(m_connection->execute(statement), kBatch);
+        EXPECT_LT(number(rowsRead) - before, kRows / 2) << statement;
+        m_connection->rollback();
+    }
+}
+
 TEST_P(Drivers, ChangeExactlyTheRowsOfABatchThroughTheKey) {
     insert(*m_connection, notesUpTo(20'000, "old"));
     insert(*m_connection, notesUpTo(1000, "new"), false, "batch");
