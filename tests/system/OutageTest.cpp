@@ -2,35 +2,12 @@
 
 #include "support/Eventually.h"
 #include "support/Seed.h"
-#include "support/TempFolder.h"
 #include "system/Ledger.h"
+#include "system/OwnServer.h"
 #include "system/SystemTest.h"
 
 namespace Kofafm::test {
 namespace {
-
-/// A server that the test may stop without disturbing the others.
-class OwnServer {
-public:
-    OwnServer() { start(); }
-    ~OwnServer() { stop(); }
-
-    void start() const { run("start", " fsync=off"); }
-    /// In immediate mode: connections are cut, and the next start recovers from the log.
-    void stop() const { run("stop", ""); }
-    std::string connectionString() const {
-        return "postgresql://alarmstore@/postgres?host=" + m_folder.path().string();
-    }
-
-private:
-    void run(const std::string& action, const char* settings) const {
-        const std::string command = "'" POSTGRESQL_SCRIPT "' " + action + " '" + m_folder.path().string() +
-                                    "'" + settings + " >/dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    }
-
-    TempFolder m_folder;
-};
 
 /// SQLite has no server to stop, so there every call fails instead.
 class Outage : public SystemTest {
@@ -94,6 +71,30 @@ TEST_P(Outage, ShorterThanTheRetriesHoldsNothingUpAndLosesNothing) {
 }
 
 ON_BOTH_ENGINES(Outage);
+
+using Crash = SystemTest;
+
+TEST_P(Crash, ThatIsOverBeforeTheClientNoticesLosesNoUpdate) {
+    const OwnServer server;
+    const std::string usualServer = std::getenv("ALARMSTORE_POSTGRESQL");
+    setenv("ALARMSTORE_POSTGRESQL", server.connectionString().c_str(), 1);
+    TestDatabase own(db::Engine::PostgreSQL);
+    setenv("ALARMSTORE_POSTGRESQL", usualServer.c_str(), 1);
+    example::AlarmService& service = startService(own.driver());
+    const long logId = raiseAndStore(fault(1));
+    clearByHand({logId});
+
+    own.before(callWith("SET IsCleared"), [&] {
+        server.stop();
+        server.start();
+    });
+    EXPECT_EQ(store(), FM_FAIL);
+    EXPECT_TRUE(service.drain());
+    EXPECT_THAT(own.numbers("select Csn from tbl_cur_alm where IsCleared = 1"), ElementsAre(logId));
+    endService();
+}
+
+INSTANTIATE_TEST_SUITE_P(, Crash, testing::Values(db::Engine::PostgreSQL), engineName);
 
 }  // namespace
 }  // namespace Kofafm::test

@@ -1,5 +1,3 @@
-#include <libpq-fe.h>
-
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -9,11 +7,14 @@
 
 #include "outside/database/Access.h"
 #include "outside/database/Engines.h"
+#include "outside/database/PostgreSQLSession.h"
 #include "outside/sysutil/Text.h"
 
 namespace Kofafm::db {
 
 namespace {
+
+using namespace postgresql;
 
 /// The server works on one piece of a COPY while the next is being made.
 constexpr std::size_t kCopyPieceBytes = 16 * 1024;
@@ -26,38 +27,22 @@ public:
     using SAException::SAException;
 };
 
-struct Release {
-    void operator()(PGconn* connection) const { PQfinish(connection); }
-    void operator()(PGresult* result) const { PQclear(result); }
-    void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
-};
-
-using Result = std::unique_ptr<PGresult, Release>;
-
-std::string errorText(std::string_view message) {
-    return "PostgreSQL: " + std::string(message.substr(0, message.find_last_not_of('\n') + 1));
-}
-
-[[noreturn]] void fail(PGconn* connection) {
-    throw SAException(errorText(PQerrorMessage(connection)));
-}
-
-void discardResults(PGconn* connection) {
-    while (Result(PQgetResult(connection))) {
+void discardResults(Session& session) {
+    while (session.result()) {
     }
 }
 
 /// The next result of the running statement. After a failure the connection is free for the next one.
-Result nextResult(PGconn* connection) {
-    Result result(PQgetResult(connection));
+Result nextResult(Session& session) {
+    Result result = session.result();
     if (!result) {
-        fail(connection);
+        fail(session.native());
     }
     const ExecStatusType status = PQresultStatus(result.get());
     if (status == PGRES_SINGLE_TUPLE || status == PGRES_COPY_IN) {
         return result;
     }
-    discardResults(connection);
+    discardResults(session);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
         return result;
     }
@@ -150,14 +135,12 @@ void appendCopyRow(std::string& data, std::span<const Value> values) {
 
 class PostgreSQLCursor final : public Cursor {
 public:
-    explicit PostgreSQLCursor(PGconn* connection) : m_connection(connection) {
-        PQsetSingleRowMode(connection);
-    }
-    ~PostgreSQLCursor() override { discardResults(m_connection); }
+    explicit PostgreSQLCursor(Session& session) : m_session(session) { PQsetSingleRowMode(session.native()); }
+    ~PostgreSQLCursor() override { discardResults(m_session); }
 
     bool next() override {
         if (std::exchange(m_isOpen, false)) {
-            m_row = nextResult(m_connection);
+            m_row = nextResult(m_session);
             m_isOpen = PQresultStatus(m_row.get()) == PGRES_SINGLE_TUPLE;
         }
         return m_isOpen;
@@ -176,7 +159,7 @@ public:
     }
 
 private:
-    PGconn* const m_connection;
+    Session& m_session;
     Result m_row;
     bool m_isOpen = true;
 };
@@ -185,28 +168,14 @@ private:
 /// for which it was made.
 class PostgreSQLConnection final : public Connection {
 public:
-    explicit PostgreSQLConnection(const std::string& uri) {
-        // What stands before the URI is a default; with these, a server that has vanished is given up.
-        const char* const keys[] = {
-            "connect_timeout",  "keepalives_idle", "keepalives_interval", "tcp_user_timeout",
-            "application_name", "dbname",          "client_encoding",     nullptr};
-        const char* const values[] = {"10", "30", "10", "60000", "alarmstore", uri.c_str(), "UTF8", nullptr};
-        m_connection.reset(PQconnectdbParams(keys, values, /*expand_dbname=*/1));
-        if (PQstatus(native()) != CONNECTION_OK) {
-            fail(native());
-        }
-        PQsetNoticeProcessor(
-            native(), [](void*, const char*) {}, nullptr);
+    explicit PostgreSQLConnection(std::shared_ptr<Server> server) : m_session(std::move(server)) {
         // Escaped texts rely on backslashes meaning nothing, and no statement of ours repays compiling.
         runScript("set standard_conforming_strings = on; set jit = off");
     }
 
     Engine engine() const override { return Engine::PostgreSQL; }
 
-    bool isConnected() override {
-        // A server that has gone leaves its last words on the socket, and the end only behind them.
-        return PQconsumeInput(native()) && PQconsumeInput(native()) && PQstatus(native()) == CONNECTION_OK;
-    }
+    bool isConnected() override { return m_session.isConnected(); }
 
     long execute(const std::string& statement, std::span<const Value> values) override {
         if (statement.starts_with(kTruncate)) {
@@ -226,7 +195,7 @@ public:
 
     std::unique_ptr<Cursor> query(const std::string& statement, std::span<const Value> values) override {
         send(statement, values);
-        return std::make_unique<PostgreSQLCursor>(native());
+        return std::make_unique<PostgreSQLCursor>(m_session);
     }
 
     void insert(const InsertTarget& target, const RowSource& rows) override {
@@ -263,12 +232,12 @@ public:
 
     void rollback() override {
         if (PQtransactionStatus(native()) != PQTRANS_IDLE) {
-            PQclear(PQexec(native(), "rollback"));
+            m_session.exec("rollback");
         }
     }
 
 private:
-    PGconn* native() const { return m_connection.get(); }
+    PGconn* native() const { return m_session.native(); }
 
     void send(const std::string& statement, std::span<const Value> values) {
         std::vector<std::string> texts;
@@ -289,12 +258,12 @@ private:
 
     Result run(const std::string& statement, std::span<const Value> values = {}) {
         send(statement, values);
-        return nextResult(native());
+        return nextResult(m_session);
     }
 
     /// Several statements in one transaction; answers the result of the last.
     Result runScript(const std::string& statements) {
-        Result result(PQexec(native(), statements.c_str()));
+        Result result = m_session.exec(statements);
         if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
             fail(native());
         }
@@ -307,14 +276,14 @@ private:
             sendRows(rows);
         } catch (...) {
             if (PQputCopyEnd(native(), "the rows could not be sent") == 1) {
-                discardResults(native());
+                discardResults(m_session);
             }
             throw;
         }
         if (PQputCopyEnd(native(), nullptr) != 1) {
             fail(native());
         }
-        nextResult(native());
+        nextResult(m_session);
     }
 
     long changeByBatch(const BatchChange& change) {
@@ -337,6 +306,7 @@ private:
                 if (PQputCopyData(native(), piece.data(), static_cast<int>(piece.size())) != 1) {
                     fail(native());
                 }
+                m_session.flush();
                 piece.clear();
             }
         }
@@ -360,18 +330,23 @@ private:
                       [&](std::size_t row, std::span<Value> filled) { rows.fill(kept[row], filled); }});
     }
 
-    std::unique_ptr<PGconn, Release> m_connection;
+    Session m_session;
 };
 
 class PostgreSQLDriver final : public Driver {
 public:
-    explicit PostgreSQLDriver(std::string uri) : m_uri(std::move(uri)) {}
+    explicit PostgreSQLDriver(std::string uri) : m_server(std::make_shared<Server>(std::move(uri))) {}
 
     int clientType() const override { return DbClient::PostgreSQL; }
-    std::unique_ptr<Connection> connect() override { return std::make_unique<PostgreSQLConnection>(m_uri); }
+    std::unique_ptr<Connection> connect() override {
+        if (m_server->staysSilent()) {
+            throw SAException("PostgreSQL: the server still does not answer");
+        }
+        return std::make_unique<PostgreSQLConnection>(m_server);
+    }
 
 private:
-    const std::string m_uri;
+    const std::shared_ptr<Server> m_server;
 };
 
 /// libpq's errors quote a URI that it cannot parse, and otherwise its host, port, user and database. A URI is

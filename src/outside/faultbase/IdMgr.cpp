@@ -75,7 +75,7 @@ struct alignas(kCacheLineBytes) Range {
     const IdType type;
     std::atomic<long> lastUsed = kClosed;
     std::atomic<long> lastReserved = 0;
-    long lastAwaited = 0;  ///< What a waiting caller needs; under the mutex of the ranges.
+    long lastWanted = 0;  ///< What a refused caller needed; under the mutex of the ranges.
 };
 
 }  // namespace
@@ -115,9 +115,8 @@ public:
         }
         const long first = range->take(count);
         if (first == FM_INVALID_ID) {
-            return awaitRenewal(*range, count);
-        }
-        if (range->lastReserved - range->lastUsed < kLowWater && !m_isRenewalDue) {
+            noteRefusal(*range, count);
+        } else if (range->lastReserved - range->lastUsed < kLowWater && !m_isRenewalDue) {
             const MutexGuard guard(m_mutex);
             askForRenewal();
         }
@@ -149,12 +148,11 @@ private:
     void open(const LastIds& used, const LastIds& reserved) {
         const MutexGuard guard(m_mutex);
         for (Range& range : m_ranges) {
-            range.lastAwaited = 0;
+            range.lastWanted = 0;
             range.lastReserved = reserved.at(range.type);
             range.lastUsed = used.at(range.type);
         }
         m_isRenewalDue = false;
-        m_hasRenewalFailed = false;
         m_isRunning = true;
     }
 
@@ -163,19 +161,12 @@ private:
         m_changed.broadcast();
     }
 
-    /// During an outage nobody waits: the answer is FM_INVALID_ID at once.
-    long awaitRenewal(Range& range, long count) {
+    /// Nobody waits for the database, which may not answer; but the next range will be wide enough.
+    void noteRefusal(Range& range, long count) {
         const MutexGuard guard(m_mutex);
-        for (;;) {
-            const long first = range.take(count);
-            const long lastUsed = range.lastUsed;
-            if (first != FM_INVALID_ID || !m_isRunning || m_hasRenewalFailed ||
-                count > kHighestId - lastUsed) {
-                return first;
-            }
-            range.lastAwaited = std::max(range.lastAwaited, lastUsed + count);
+        if (const long lastUsed = range.lastUsed; count <= kHighestId - lastUsed) {
+            range.lastWanted = std::max(range.lastWanted, lastUsed + count);
             askForRenewal();
-            m_changed.wait();
         }
     }
 
@@ -184,8 +175,6 @@ private:
         const bool isStored = wanted.empty() || storeLastIds(wanted) == FM_SUCCESS;
 
         const MutexGuard guard(m_mutex);
-        m_hasRenewalFailed = !isStored;
-        m_changed.broadcast();
         if (!isStored) {
             pause();
             return;
@@ -206,7 +195,7 @@ private:
         }
         LastIds wanted;
         for (const Range& range : m_ranges) {
-            const long needed = std::min(std::max(range.lastUsed.load(), range.lastAwaited), kHighestId);
+            const long needed = std::min(std::max(range.lastUsed.load(), range.lastWanted), kHighestId);
             if (m_isRunning && range.lastReserved - needed < kLowWater) {
                 wanted[range.type] = needed + kIdsAhead;
             }
@@ -228,7 +217,6 @@ private:
     ACE_Thread_Mutex m_mutex;
     ACE_Condition_Thread_Mutex m_changed{m_mutex};
     std::atomic<bool> m_isRenewalDue = false;
-    bool m_hasRenewalFailed = false;
     bool m_isRunning = false;
 };
 

@@ -14,8 +14,8 @@ enum class IdType { ListId = 1, PreLogId = 2, LogId = 4 };
 
 /// Hands out ids, from 1 up, and none twice, even after a kill. Thread-safe.
 ///
-/// Ids come from ranges that a thread of its own reserves in the database well ahead, so that intake does not
-/// wait for the database. Only an outage that outlasts a range makes allocation fail.
+/// Ids come from ranges that a thread of its own reserves in the database well ahead, so that intake never
+/// waits for the database. Should a range run out before its renewal is stored, allocation fails at once.
 class ALARMSTORE_PLATFORM_API FMIdMgr {
 public:
     static FMIdMgr* instance();

@@ -5,6 +5,7 @@
 
 #include "outside/Platform.h"
 #include "outside/faultbase/IdMgr.h"
+#include "support/Eventually.h"
 #include "support/PlatformTest.h"
 
 namespace Kofafm::test {
@@ -20,6 +21,13 @@ long nextId(IdType type = IdType::LogId) {
 std::pair<long, long> nextIds(long count) {
     std::pair<long, long> block;
     FMIdMgr::instance()->allocateIds(IdType::LogId, count, block.first, block.second);
+    return block;
+}
+
+/// The same for a caller who is faster than the renewals, and asks again.
+std::pair<long, long> nextIdsWhenReserved(long count) {
+    std::pair<long, long> block;
+    EXPECT_TRUE(eventually([&] { return (block = nextIds(count)).first != 0; }));
     return block;
 }
 
@@ -43,7 +51,7 @@ TEST_P(Ids, CountFromOneForEachTypeAndLeaveNoGapAtACleanStop) {
 
 TEST_P(Ids, NeverComeTwiceAfterAnEndThatCouldWriteNothing) {
     for (const long count : {1L, 3 * kRange}) {
-        const long last = nextIds(count).second;
+        const long last = nextIdsWhenReserved(count).second;
         ASSERT_GE(last, count);
         database().failAlways(anyCall());
         Platform::stop();
@@ -53,7 +61,7 @@ TEST_P(Ids, NeverComeTwiceAfterAnEndThatCouldWriteNothing) {
     }
 }
 
-TEST_P(Ids, AreServedWhileTheNextRangeIsBeingReserved) {
+TEST_P(Ids, AreServedOrRefusedButNeverAwaitedWhileTheNextRangeIsBeingReserved) {
     std::promise<void> reserving;
     std::promise<void> mayGoOn;
     database().before(callWith("begin"), [&] {
@@ -65,8 +73,10 @@ TEST_P(Ids, AreServedWhileTheNextRangeIsBeingReserved) {
     EXPECT_EQ(nextIds(kRange / 2).second, kRange);
 
     auto beyondTheRange = std::async(std::launch::async, [] { return nextId(); });
+    EXPECT_EQ(beyondTheRange.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     mayGoOn.set_value();
-    EXPECT_EQ(beyondTheRange.get(), kRange + 1);
+    EXPECT_EQ(beyondTheRange.get(), FM_INVALID_ID);
+    EXPECT_EQ(nextIdsWhenReserved(1).first, kRange + 1);
 }
 
 TEST_P(Ids, RunOutOnlyInAnOutageThatOutlastsTheRangeAndComeBackAfterIt) {
@@ -91,7 +101,7 @@ TEST_P(Ids, GoToSeveralThreadsWithoutOverlapOrGap) {
         for (std::size_t thread = 0; thread < kThreads; ++thread) {
             threads.emplace_back([&blocks, thread] {
                 for (std::size_t i = thread; i < blocks.size(); i += kThreads) {
-                    blocks[i] = nextIds(i % 3 == 0 ? 1000 : 1);
+                    blocks[i] = nextIdsWhenReserved(i % 3 == 0 ? 1000 : 1);
                 }
             });
         }
