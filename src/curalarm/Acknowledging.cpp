@@ -105,7 +105,7 @@ void CurAlmMgrImpl::unackSingleAlarm(AlarmHandle& alarm, const Actor& actor, Rol
 long CurAlmMgrImpl::autoAckAlarm(AlarmFilter* filter, long& ackedCount) {
     RelatedOp op;
     {
-        const ReadGuard guard(m_tableLock);
+        const ReadGuard guard = m_tableLock.read();
         const Actor system = Actor::systemNow();
         eraseListsIf([&](AlmListItem& list) {
             autoAckRepeats_cl(list, filter, system, op);
@@ -163,7 +163,7 @@ long CurAlmMgrImpl::unlockAlmList(const std::list<long>& listIds, AlarmHandles& 
 
 long CurAlmMgrImpl::setListLocks(const std::list<long>& listIds, bool locked, AlarmHandles& representatives,
                                  ErrSeq& errSeq) {
-    const ReadGuard guard(m_tableLock);
+    const ReadGuard guard = m_tableLock.read();
     for (const long listId : listIds) {
         const ListEntry list = m_lists.find(listId);
         if (!list) {

@@ -18,6 +18,7 @@
 #include "curalarm/writeback/DiscardLog.h"
 #include "curalarm/writeback/SyncToken.h"
 #include "outside/faultbase/Diagnostics.h"
+#include "outside/sysutil/FairLock.h"
 #include "outside/tracelib/Trace.h"
 
 namespace Kofafm {
@@ -217,7 +218,7 @@ private:
     void sendRelatedOp(RelatedOp& op);
 
     // ---- Intake.cpp
-    void giveListIds(AlarmHandles& alarms);
+    DelMergeKeyCache::Claim giveListIds(AlarmHandles& alarms);
     long takeIn(AlarmHandle& record, AlarmHandle& listReport, AlarmFilter& filter, const Actor& system,
                 RelatedOp& op);
     long processFault_il_cl(const AlarmHandle& fault, AlarmHandle& listReport, RelatedOp& op);
@@ -328,12 +329,16 @@ private:
     bool m_isLoadComplete = false;
     std::set<long> m_unusableRows;  ///< Rows with a negative id, which the load left where they are.
 
+    /// Held from flushing the deleted keys until the batch has claimed its list ids, so that no flush comes
+    /// between the giving of an id and its claim.
+    ACE_Thread_Mutex m_listIdMutex;
+
     /// Held from changing a column in memory until that change is queued, and for the swap of the buffer, so
     /// that changes reach the table in the order in which memory took them.
     ACE_Thread_Mutex m_attributeMutex;
 
     /// Pruning and the load take it for writing, whatever else changes lists for reading.
-    ACE_RW_Thread_Mutex m_tableLock{"CurrentAlarmTableLock"};
+    FairLock m_tableLock{"CurrentAlarmTableLock"};
     ListTable m_lists;
     AlarmTable m_alarms;
 

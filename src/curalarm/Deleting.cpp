@@ -133,7 +133,7 @@ void CurAlmMgrImpl::deleteAlmForDump(const IdsByList& logIdsByList) {
     const CCalculateTime timer("CurAlmMgrImpl::deleteAlmForDump", 0);
     RelatedOp op;
     {
-        const ReadGuard guard(m_tableLock);
+        const ReadGuard guard = m_tableLock.read();
         const Actor system = Actor::systemNow();
         for (const auto& [listId, logIds] : logIdsByList) {
             ListEntry list = m_lists.find(listId);
@@ -154,7 +154,7 @@ void CurAlmMgrImpl::delNEAlarms(const std::string& neFdn) {
     const Clearing clearing = Clearing::bySystem(ClearType::Normal, elementClocks);
     RelatedOp op;
     {
-        const ReadGuard guard(m_tableLock);
+        const ReadGuard guard = m_tableLock.read();
         eraseListsIf([&](AlmListItem& list) {
             AlarmEntry representative = m_alarms.find(list.representative);
             if (!representative || !CAlmValidCheck::isFdnParent(neFdn, representative->read().FDNId, true)) {

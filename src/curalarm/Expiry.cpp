@@ -51,7 +51,7 @@ long CurAlmMgrImpl::autoDelAlmListByTime() {
 
     RelatedOp op{._bSendOMCClear = true};
     {
-        const ReadGuard guard(m_tableLock);
+        const ReadGuard guard = m_tableLock.read();
         const CCalculateTime timer("CurAlmMgrImpl::autoDelAlmListByTime", 1);
         const Actor system = Actor::systemNow();
         const long expirySeconds = getAlmListExpireTime();

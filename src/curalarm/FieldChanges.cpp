@@ -51,7 +51,7 @@ long CurAlmMgrImpl::updateNefdn(const FdnUpdateSource& rename, const std::map<lo
     Renaming renaming{rename, fdnIds, newNeFdnId, unclearedIds};
     {
         const MutexGuard attributeGuard(m_attributeMutex);
-        const ReadGuard guard(m_tableLock);
+        const ReadGuard guard = m_tableLock.read();
         for (const AlmListItem& list : m_lists) {
             updateSingleAlarmNeFdn(list.representative, Role::Representative, renaming);
             for (const long logId : list.repeats()) {
@@ -108,7 +108,7 @@ void CurAlmMgrImpl::applyAckNotClearRules(SeverityRule rule) {
     AlarmHandles changed;
     {
         const MutexGuard attributeGuard(m_attributeMutex);
-        const ReadGuard guard(m_tableLock);
+        const ReadGuard guard = m_tableLock.read();
         std::map<long, std::list<long>> idsBySeverity;
         for (const AlmListItem& list : m_lists) {
             const std::size_t changedBefore = changed.size();
@@ -141,7 +141,7 @@ void CurAlmMgrImpl::applyAckNotClearRules(SeverityRule rule) {
 
 long CurAlmMgrImpl::modifyAlarmIdentifier(long logId, long flagNumber, long on) {
     const MutexGuard attributeGuard(m_attributeMutex);
-    const ReadGuard guard(m_tableLock);
+    const ReadGuard guard = m_tableLock.read();
     const AlarmEntry stored = m_alarms.find(logId);
     if (!stored) {
         FM_TRACE(Detail, "CCurAlmLogImpl::modifyAlarmIdentifier, can't find alarm with logID=%d", logId);
@@ -156,7 +156,7 @@ long CurAlmMgrImpl::modifyAlarmIdentifier(long logId, long flagNumber, long on) 
 
 void CurAlmMgrImpl::deleteLink(const std::string& linkFdn) {
     const MutexGuard attributeGuard(m_attributeMutex);
-    const ReadGuard guard(m_tableLock);
+    const ReadGuard guard = m_tableLock.read();
     std::set<long> listIds;
     std::list<long> logIds;
     for (AlarmHandle& stored : m_alarms) {
@@ -187,7 +187,7 @@ int CurAlmMgrImpl::levelRedefine(const std::list<long>& logIds, long mode, long 
     AlarmHandles changed;
     {
         const MutexGuard attributeGuard(m_attributeMutex);
-        const ReadGuard guard(m_tableLock);
+        const ReadGuard guard = m_tableLock.read();
         for (const long logId : logIds) {
             const AlarmEntry stored = m_alarms.find(logId);
             if (!stored) {

@@ -3,13 +3,19 @@
 #include "curalarm/merging/MergeMatchMgr.h"
 
 namespace Kofafm {
+namespace {
+
+bool isFault(const AlarmHandle& alarm) {
+    return alarm && alarm.read().Cat == SubType::Fault;
+}
+
+}  // namespace
 
 long CurAlmMgrImpl::addRecords(AlarmHandles& alarms, AlarmFilter& filter) {
-    giveListIds(alarms);
-
     RelatedOp op;
     {
-        const ReadGuard guard(m_tableLock);
+        const DelMergeKeyCache::Claim listIds = giveListIds(alarms);
+        const ReadGuard guard = m_tableLock.read();
         const CCalculateTime timer("CurAlmMgrImpl::addRecords", alarms.size());
         FM_TRACE(Progress, "AB@22IN@Cur:%ld,%ld", alarms.size(), m_alarms.size());
         const Actor system = Actor::systemNow();
@@ -34,18 +40,27 @@ long CurAlmMgrImpl::addRecords(AlarmHandles& alarms, AlarmFilter& filter) {
 }
 
 /// Called with no lock held: creating the merge manager reads the lists.
-void CurAlmMgrImpl::giveListIds(AlarmHandles& alarms) {
+DelMergeKeyCache::Claim CurAlmMgrImpl::giveListIds(AlarmHandles& alarms) {
     CFMMergeMatchMgr* merging = CFMMergeMatchMgr::instance();
     if (merging == nullptr) {
         // Whatever list id a fault carries would put it into a stranger's list.
-        alarms.remove_if(
-            [](const AlarmHandle& alarm) { return alarm && alarm.read().Cat == SubType::Fault; });
-        return;
+        alarms.remove_if(isFault);
+        return {m_deletedKeys, {}};
     }
-    for (const auto& [listId, deleted] : m_deletedKeys.takeAll()) {
-        merging->deleteKey(deleted.mergeKey);
+    std::vector<long> listIds;
+    listIds.reserve(alarms.size());
+
+    const MutexGuard guard(m_listIdMutex);
+    for (const auto& [listId, deleted] : m_deletedKeys.takeUnclaimed()) {
+        merging->deleteKeyOfList(deleted.mergeKey, listId);
     }
     merging->process(alarms);
+    for (const AlarmHandle& alarm : alarms) {
+        if (isFault(alarm)) {
+            listIds.push_back(alarm.read().getListId());
+        }
+    }
+    return {m_deletedKeys, std::move(listIds)};
 }
 
 long CurAlmMgrImpl::takeIn(AlarmHandle& record, AlarmHandle& listReport, AlarmFilter& filter,

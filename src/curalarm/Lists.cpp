@@ -8,7 +8,7 @@ namespace Kofafm {
 /// of that list's ids are done with. `listMissing` is a trace format for list id and log id, or null.
 void CurAlmMgrImpl::forEachByList(const std::list<long>& logIds, ErrSeq& errSeq, const char* listMissing,
                                   const ActOnAlarm& act) {
-    const ReadGuard guard(m_tableLock);
+    const ReadGuard guard = m_tableLock.read();
     for (const auto& [listId, idsOfList] : getIdMapByLogId_cl(logIds, errSeq)) {
         ListEntry list = m_lists.find(listId);
         if (!list) {
@@ -114,7 +114,7 @@ bool CurAlmMgrImpl::noteLostRepeat_cl(const AlmListItem& list, long occurUtcTime
 }
 
 void CurAlmMgrImpl::reportListsThatLostRepeats(RelatedOp& op) {
-    const ReadGuard guard(m_tableLock);
+    const ReadGuard guard = m_tableLock.read();
     for (const auto& [listId, work] : std::exchange(op._firstOccurLists, {})) {
         const ListEntry list = m_lists.find(listId);
         if (!list) {

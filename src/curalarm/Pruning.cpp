@@ -57,7 +57,7 @@ void CurAlmMgrImpl::pruneIfOverloaded() {
 
 /// Answers whether there was still reason to prune.
 bool CurAlmMgrImpl::fullProcess_il_cl(RelatedOp& op) {
-    const WriteGuard guard(m_tableLock);
+    const WriteGuard guard = m_tableLock.write();
     if (!isOverloaded()) {
         return false;  // Another intake has pruned while this one waited for the lock.
     }

@@ -65,7 +65,7 @@ long CurAlmMgrImpl::queryAlarmIndex(const TargetConditionCode& condition,
 long CurAlmMgrImpl::queryIndexNoOrder(const TargetConditionCode& condition, long maxCount,
                                       std::deque<long>& logIds) {
     const FuncTraceWrapper scope("CurAlmMgrImpl::queryIndexNoOrder");
-    const ReadGuard guard(m_tableLock);
+    const ReadGuard guard = m_tableLock.read();
     for (const AlarmHandle& alarm : m_alarms) {
         if (condition.getResultWithoutRightCheck(alarm.read()) &&
             appendReachesLimit(logIds, alarm.read().Csn, maxCount)) {

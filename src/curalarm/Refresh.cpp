@@ -70,7 +70,7 @@ private:
 
 void CurAlmMgrImpl::refreshActiveAlm(const std::string& neFdn, ReportedAlarms& reported,
                                      AlarmHandles& newAlarms) {
-    const ReadGuard guard(m_tableLock);
+    const ReadGuard guard = m_tableLock.read();
     Refresh refresh(neFdn, reported);
     std::set<std::string> fdns;
     CFdnManager::instance()->GetStrFdnListLikeFdn(neFdn, fdns);

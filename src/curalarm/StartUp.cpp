@@ -79,7 +79,7 @@ void CurAlmMgrImpl::loadAlarm(AlarmHandle alarm) {
 }
 
 void CurAlmMgrImpl::rebuildLists(const std::map<long, std::string>& correlationIds) {
-    const WriteGuard guard(m_tableLock);
+    const WriteGuard guard = m_tableLock.write();
 
     // Two passes, because a list is never looked up under an alarm's stripe.
     std::vector<std::pair<long, long>> listAndLogIds;

@@ -71,7 +71,7 @@ TableInfo CreateTableInfoByAlm(const AlmRecord_t& alarm, const std::string& name
 }  // namespace
 
 long CLogTableStrategy::allocateLogTables(const AlarmHandles& alarms, AlarmsByTable& byTable) {
-    const WriteGuard guard(m_tblInfoLock);
+    const WriteGuard guard = m_tblInfoLock.write();
     byTable.clear();
     const long now = Clock::seconds();
 
@@ -259,7 +259,7 @@ long CLogTableStrategy::rollbackLogCount(const std::map<std::string, long>& fail
     if (failed.empty()) {
         return FM_SUCCESS;
     }
-    const WriteGuard guard(m_tblInfoLock);
+    const WriteGuard guard = m_tblInfoLock.write();
     for (const auto& [table, count] : failed) {
         if (TableInfo* row = findRow(table)) {
             row->TotalCount -= count;

@@ -58,7 +58,7 @@ long CLogTableStrategy::getLogTableInfos(long timeType, long& start, long& end,
         FM_TRACE(Failure, "CLogTableStrategy::getLogTableInfos, lTimeType  fail,  %d", timeType);
         return FM_FAIL;
     }
-    const ReadGuard guard(m_tblInfoLock);
+    const ReadGuard guard = m_tblInfoLock.read();
     rows.clear();
     if (m_logTblInfos.empty()) {
         FM_TRACE(Failure, "CLogTableStrategy::getLogTableInfos, no table info; m_logTblInfos is null.");
@@ -112,7 +112,7 @@ long CLogTableStrategy::getLogTableInfos(const NameValues& conditions, std::list
 }
 
 long CLogTableStrategy::getAlmTime(long which, long timeType, long& date, long& time) const {
-    const ReadGuard guard(m_tblInfoLock);
+    const ReadGuard guard = m_tblInfoLock.read();
     if (m_logTblInfos.empty()) {
         date = time = 0;
         FM_TRACE(Failure, "CLogTableStrategy::getAlmTime no data ");
@@ -133,7 +133,7 @@ long CLogTableStrategy::getAlmTime(long which, long timeType, long& date, long& 
 
 long CLogTableStrategy::getTableByLogIds(const std::list<long>& logIds, LogIdsByTable& byTable,
                                          ErrSeq& errSeq) const {
-    const ReadGuard guard(m_tblInfoLock);
+    const ReadGuard guard = m_tblInfoLock.read();
     for (const long logId : logIds) {
         bool isFound = false;
         for (const TableInfo& row : rowsOf(m_logTblInfos)) {
@@ -152,7 +152,7 @@ long CLogTableStrategy::getTableByLogIds(const std::list<long>& logIds, LogIdsBy
 }
 
 long CLogTableStrategy::getMinCsn(long& minCsn) const {
-    const ReadGuard guard(m_tblInfoLock);
+    const ReadGuard guard = m_tblInfoLock.read();
     if (m_logTblInfos.empty()) {
         FM_TRACE(Failure, "CLogTableStrategy::getMinCsn, m_logTblInfos is empty.");
         return FM_FAIL;
@@ -177,7 +177,7 @@ TableInfo* CLogTableStrategy::findRow(const std::string& table) {
 }
 
 long CLogTableStrategy::getTableInfoByName(const std::string& table, TableInfo& row) const {
-    const ReadGuard guard(m_tblInfoLock);
+    const ReadGuard guard = m_tblInfoLock.read();
     const TableInfo* found = findRow(table);
     if (found == nullptr) {
         return FM_FAIL;
@@ -188,7 +188,7 @@ long CLogTableStrategy::getTableInfoByName(const std::string& table, TableInfo& 
 }
 
 long CLogTableStrategy::getAllTableInfos(std::list<TextMap>& infos) const {
-    const ReadGuard guard(m_tblInfoLock);
+    const ReadGuard guard = m_tblInfoLock.read();
     infos.clear();
     std::ranges::transform(rowsOf(m_logTblInfos | std::views::reverse), std::back_inserter(infos),
                            changeTableInfo2MapInfo);
@@ -197,7 +197,7 @@ long CLogTableStrategy::getAllTableInfos(std::list<TextMap>& infos) const {
 }
 
 long CLogTableStrategy::getLogTableInfos(std::list<TableInfo>& rows) const {
-    const ReadGuard guard(m_tblInfoLock);
+    const ReadGuard guard = m_tblInfoLock.read();
     rows.clear();
     std::ranges::copy(rowsOf(m_logTblInfos | std::views::reverse), std::back_inserter(rows));
     FM_TRACE(Progress, "CLogTableStrategy::getLogTableInfos size:%d", rows.size());
@@ -205,7 +205,7 @@ long CLogTableStrategy::getLogTableInfos(std::list<TableInfo>& rows) const {
 }
 
 long CLogTableStrategy::getAllLogTables(TableNames& names) const {
-    const ReadGuard guard(m_tblInfoLock);
+    const ReadGuard guard = m_tblInfoLock.read();
     names.clear();
     std::ranges::transform(rowsOf(m_logTblInfos), std::back_inserter(names), &TableInfo::TableName);
     FM_TRACE(Progress, "CLogTableStrategy::getAllLogTables size:%d", names.size());
@@ -213,7 +213,7 @@ long CLogTableStrategy::getAllLogTables(TableNames& names) const {
 }
 
 long CLogTableStrategy::getTotalLogCount() const {
-    const ReadGuard guard(m_tblInfoLock);
+    const ReadGuard guard = m_tblInfoLock.read();
     return getTotalLogCountImpl();
 }
 
@@ -237,13 +237,13 @@ long CLogTableStrategy::setParams(const TextMap& params) {
     if (records < 1) {
         return FM_PARAM_ERROR;
     }
-    const WriteGuard guard(m_tblInfoLock);
+    const WriteGuard guard = m_tblInfoLock.write();
     m_lMaxRecordNum = records;
     return FM_SUCCESS;
 }
 
 long CLogTableStrategy::getParams(TextMap& params) const {
-    const ReadGuard guard(m_tblInfoLock);
+    const ReadGuard guard = m_tblInfoLock.read();
     params[kRecordsPerTable] = LongToString(m_lMaxRecordNum);
     return FM_SUCCESS;
 }

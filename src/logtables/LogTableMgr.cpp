@@ -227,7 +227,7 @@ long CLogTableStrategy::writeFlag(TableInfo& row, long flag) const {
 }
 
 long CLogTableStrategy::markForRebuild(const std::string& table) {
-    const WriteGuard guard(m_tblInfoLock);
+    const WriteGuard guard = m_tblInfoLock.write();
     TableInfo* row = findRow(table);
     return row == nullptr || isView(*row) ? FM_SUCCESS : writeFlag(*row, TableInfo::kMustRebuild);
 }
@@ -272,7 +272,7 @@ long CLogTableStrategy::finalize() {
 }
 
 void CLogTableStrategy::outPutTableInfo() const {
-    const ReadGuard guard(m_tblInfoLock);
+    const ReadGuard guard = m_tblInfoLock.read();
     FM_TRACE(Failure, "CLogTableStrategy::outPutTableInfo, m_lCurTableCount : %d, total alarm count : %d.",
              m_lCurTableCount, getTotalLogCountImpl());
     for (const auto& [key, rows] : m_logTblInfos) {

@@ -12,7 +12,7 @@
 #include "outside/alarmsql/AlarmLogQuery.h"
 #include "outside/alarmsql/TableNames.h"
 #include "outside/faultbase/ValueTypes.h"
-#include "outside/sysutil/Locks.h"
+#include "outside/sysutil/FairLock.h"
 
 namespace Kofafm {
 
@@ -59,8 +59,9 @@ public:
     // ---- Allocation.
 
     /// Whoever writes a batch holds this from before allocateLogTables until after rollbackLogCount.
-    /// Meanwhile no row is rebuilt and no table leaves; other batches and look-ups go on.
-    [[nodiscard]] ReadGuard beginBatch() { return ReadGuard(m_batchLock); }
+    /// Meanwhile no row is rebuilt and no table leaves; other batches and look-ups go on. A call that waits
+    /// to do either holds new batches back, so a thread begins one batch at a time.
+    [[nodiscard]] ReadGuard beginBatch() { return m_batchLock.read(); }
     /// Gives each record its table, creating tables as needed, and counts it there. Empty handles are passed
     /// over. On FM_FAIL `byTable` is empty and no count stays raised.
     long allocateLogTables(const AlarmHandles& alarms, AlarmsByTable& byTable);
@@ -133,7 +134,7 @@ private:
     /// alone.
     struct BetweenBatches {
         explicit BetweenBatches(CLogTableStrategy& strategy)
-            : noBatch(strategy.m_batchLock), rows(strategy.m_tblInfoLock) {}
+            : noBatch(strategy.m_batchLock.write()), rows(strategy.m_tblInfoLock.write()) {}
 
         WriteGuard noBatch;
         WriteGuard rows;
@@ -190,9 +191,9 @@ private:
     const long m_lLogType;
 
     // The locks are taken in the order in which they stand here.
-    ACE_RW_Thread_Mutex m_batchLock;
+    FairLock m_batchLock;
 
-    mutable ACE_RW_Thread_Mutex m_tblInfoLock;
+    mutable FairLock m_tblInfoLock;
     /// A row that is not up to date here is never up to date in the registry, so it need not be marked again.
     Rows m_logTblInfos;
     long m_lCurTableCount = 0;

@@ -1,5 +1,6 @@
 #include <thread>
 
+#include "support/HeldBack.h"
 #include "support/LibraryTest.h"
 
 namespace Kofafm::test {
@@ -141,6 +142,24 @@ TEST_P(Pruning, AnIntakeThatAnotherHasMadeRoomForPrunesNothing) {
     const Heard told = heard();
     EXPECT_THAT(told.audits, SizeIs(1));
     EXPECT_THAT(told.notifications, SizeIs(2));
+}
+
+TEST_P(Pruning, HoldsNewReadersBackWhileItWaitsForAnIntake) {
+    restartWithMaximum(100);
+    feedLive(100);
+    std::future<void> pruning;
+    std::future<void> laterReader;
+    traces().at("AB@22IN@Cur", [&] {
+        pruning = std::async(std::launch::async, [&] { feedLive(1); });
+        laterReader = heldBack([] { acknowledge({kAbsent}); });
+    });
+
+    AlarmHandles none;
+    current().addRecords(none, noAlarm());
+
+    pruning.get();
+    EXPECT_TRUE(laterReader.valid()) << "every reader overtook the pruning";
+    EXPECT_LT(current().getCurAlmCntInMem(), 100);
 }
 
 TEST_P(Pruning, ATinyMaximumStillHolds) {

@@ -1,4 +1,5 @@
 #include "logtables/Logs.h"
+#include "support/HeldBack.h"
 
 namespace Kofafm::test {
 namespace {
@@ -36,6 +37,27 @@ TEST_P(EventLog, WithoutTablesHasNothingToDo) {
                              events().getLogIdsByLocation("", {}, {}, "roof", found),
                              events().updateNefdn(1, 2, {3}, 4), events().updateFDNID({{1, 2}})}),
                 Each(FM_SUCCESS));
+}
+
+TEST_P(EventLog, AWaitingMaintenanceCallHoldsNewBatchesBack) {
+    std::future<long> maintenance;
+    std::future<void> laterBatch;
+    TableNames dropped;
+    long logId = 1;
+    database().before(insertInto(eventTable(1)), [&] {
+        maintenance = std::async(std::launch::async, [&] {
+            return events().getLogTableStrategy()->dropAllEmptyTable("dump", dropped);
+        });
+        laterBatch = heldBack([&] { writeEvents({numbered(++logId)}); });
+    });
+
+    writeEvents({numbered(1)});
+
+    EXPECT_EQ(maintenance.get(), FM_SUCCESS);
+    ASSERT_TRUE(laterBatch.valid()) << "every batch overtook the maintenance call";
+    laterBatch.get();
+    EXPECT_THAT(dropped, IsEmpty());
+    EXPECT_THAT(eventRows(), SizeIs(logId));
 }
 
 TEST_P(EventLog, ReportsAFailedInsertAndWritesTheOtherTables) {

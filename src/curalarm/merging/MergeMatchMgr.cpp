@@ -77,4 +77,10 @@ void CFMMergeMatchMgr::deleteKey(const std::string& key) {
     }
 }
 
+void CFMMergeMatchMgr::deleteKeyOfList(const std::string& key, long listId) {
+    if (_impl) {
+        _impl->deleteKeyOfList(key, listId);
+    }
+}
+
 }  // namespace Kofafm

@@ -36,6 +36,8 @@ public:
     virtual void processNefdnUpdate(const NameValues& fdnChange);
     /// Forgets the key of a deleted list.
     void deleteKey(const std::string& key);
+    /// The same, unless the key names another list by now.
+    void deleteKeyOfList(const std::string& key, long listId);
 
 private:
     virtual ~CFMMergeMatchMgr() = default;

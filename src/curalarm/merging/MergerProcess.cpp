@@ -102,6 +102,15 @@ void CFMMergerProcess::deleteKey(const std::string& key) {
     m_mergeInfoTable.extract(m_mergeInfoTable.find(key, hash));
 }
 
+void CFMMergerProcess::deleteKeyOfList(const std::string& key, long listId) {
+    const KeyHash hash(key);
+    const MutexGuard guard(m_mergeMutex);
+    const auto filed = m_mergeInfoTable.find(key, hash);
+    if (filed != m_mergeInfoTable.end() && filed->listId == listId) {
+        m_mergeInfoTable.extract(filed);
+    }
+}
+
 long CFMMergerProcess::getListId() {
     const FuncTraceWrapper scope("CFMClearMatchMgrImpl::getListId");
     return m_mergeListIds.next();

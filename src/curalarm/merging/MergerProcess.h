@@ -30,6 +30,7 @@ public:
     void processNefdnUpdate(const NameValues& fdnChange) override;
     void printMergerInfoToFile() override;
     void deleteKey(const std::string& key) override;
+    void deleteKeyOfList(const std::string& key, long listId) override;
 
     /// A fresh list id, or FM_INVALID_ID. Not thread-safe: the process calls it under its mutex.
     virtual long getListId();

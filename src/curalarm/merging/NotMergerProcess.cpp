@@ -40,6 +40,8 @@ void CFMNotMergerProcess::printMergerInfoToFile() {
 
 void CFMNotMergerProcess::deleteKey(const std::string&) {}
 
+void CFMNotMergerProcess::deleteKeyOfList(const std::string&, long) {}
+
 long CFMNotMergerProcess::getNotMergeListId() {
     const FuncTraceWrapper scope("CFMNotMergerProcess::getListId");
     const MutexGuard guard(m_listIdMutex);

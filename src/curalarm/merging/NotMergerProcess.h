@@ -26,6 +26,8 @@ public:
     virtual long ProcessAlarm(AlarmHandle& alarm);
     virtual void printMergerInfoToFile();
     virtual void deleteKey(const std::string& key);
+    /// Deletes the key only if it names this list.
+    virtual void deleteKeyOfList(const std::string& key, long listId);
 
     /// A fresh list id, or FM_INVALID_ID.
     long getNotMergeListId();

@@ -58,7 +58,7 @@ long CFdnManager::enter(std::span<const std::string_view> fdns, std::vector<long
     const std::vector<NumberedText> entries = numberTheRest(fdns, numbers);
     const long status = write("CFdnManager::enter", entries);
 
-    const WriteGuard guard(m_lock);
+    const WriteGuard guard = m_lock.write();
     if (status != FM_SUCCESS) {
         m_fdns.keepBelow(m_firstUnwritten);
     }
@@ -69,7 +69,7 @@ long CFdnManager::enter(std::span<const std::string_view> fdns, std::vector<long
 std::vector<NumberedText> CFdnManager::numberTheRest(std::span<const std::string_view> fdns,
                                                      std::vector<long>& numbers) {
     std::vector<NumberedText> entries;
-    const WriteGuard guard(m_lock);
+    const WriteGuard guard = m_lock.write();
     for (const std::string_view fdn : fdns.subspan(numbers.size())) {
         const long next = m_fdns.nextNumber();
         const long number = fdn.empty()           ? kNoFdn
@@ -84,7 +84,7 @@ std::vector<NumberedText> CFdnManager::numberTheRest(std::span<const std::string
 }
 
 long CFdnManager::numberOf(std::string_view fdn) const {
-    const ReadGuard guard(m_lock);
+    const ReadGuard guard = m_lock.read();
     return find(fdn);
 }
 
@@ -92,7 +92,7 @@ std::string CFdnManager::fdnOf(long number) const {
     if (number == kNoFdn) {
         return {};
     }
-    const ReadGuard guard(m_lock);
+    const ReadGuard guard = m_lock.read();
     return std::string(m_fdns.textOf(number));
 }
 
@@ -104,7 +104,7 @@ std::vector<long> CFdnManager::numbersOf(const std::set<std::string>& fdns) cons
         }
     }
     std::vector<long> numbers;
-    const ReadGuard guard(m_lock);
+    const ReadGuard guard = m_lock.read();
     for (long number = 1; number < m_fdns.nextNumber(); ++number) {
         if (wanted.contains(m_fdns.textOf(number))) {
             numbers.push_back(number);
@@ -115,7 +115,7 @@ std::vector<long> CFdnManager::numbersOf(const std::set<std::string>& fdns) cons
 
 std::vector<long> CFdnManager::numbersOfSubtree(const std::string& root) const {
     std::vector<long> numbers;
-    const ReadGuard guard(m_lock);
+    const ReadGuard guard = m_lock.read();
     for (const NumberedText& entry : subtreeOf(m_fdns, root)) {
         numbers.push_back(entry.number);
     }
@@ -148,14 +148,14 @@ long CFdnManager::rename(const std::string& oldFdn, const std::string& newFdn, s
     for (const NumberedText& entry : entries) {
         numbers.insert(static_cast<int>(entry.number));
     }
-    const WriteGuard guard(m_lock);
+    const WriteGuard guard = m_lock.write();
     m_fdns.replace(entries);
     return FM_SUCCESS;
 }
 
 void CFdnManager::GetStrFdnListLikeFdn(const std::string& neFdn, std::set<std::string>& fdns) const {
     fdns.insert(neFdn);
-    const ReadGuard guard(m_lock);
+    const ReadGuard guard = m_lock.read();
     for (const NumberedText& entry : subtreeOf(m_fdns, toStorableText(neFdn))) {
         fdns.emplace(entry.text);
     }
@@ -169,7 +169,7 @@ void CFdnManager::load(db::Connection& connection) {
         fdns.append({static_cast<long>(rows->number(0)), rows->text(1)});
     }
     const MutexGuard change(m_changeMutex);
-    const WriteGuard guard(m_lock);
+    const WriteGuard guard = m_lock.write();
     m_fdns = std::move(fdns);
     m_firstUnwritten = m_fdns.nextNumber();
     m_inDoubt.clear();
@@ -177,7 +177,7 @@ void CFdnManager::load(db::Connection& connection) {
 
 void CFdnManager::forget() {
     const MutexGuard change(m_changeMutex);
-    const WriteGuard guard(m_lock);
+    const WriteGuard guard = m_lock.write();
     m_fdns = {};
     m_firstUnwritten = m_fdns.nextNumber();
 }
@@ -195,7 +195,7 @@ long CFdnManager::find(std::string_view fdn) const {
 bool CFdnManager::findAll(std::span<const std::string_view> fdns, std::vector<long>& numbers) const {
     numbers.clear();
     numbers.reserve(fdns.size());
-    const ReadGuard guard(m_lock);
+    const ReadGuard guard = m_lock.read();
     for (const std::string_view fdn : fdns) {
         const long number = find(fdn);
         if (number == kNoFdn && !fdn.empty()) {

@@ -8,7 +8,7 @@
 
 #include "outside/Export.h"
 #include "outside/faultbase/NumberedTexts.h"
-#include "outside/sysutil/Locks.h"
+#include "outside/sysutil/FairLock.h"
 
 namespace Kofafm {
 
@@ -72,7 +72,7 @@ private:
     /// The numbers of writes that failed. A connection that is lost in a commit may have written them.
     std::set<long> m_inDoubt;
 
-    mutable ACE_RW_Thread_Mutex m_lock;
+    mutable FairLock m_lock;
     NumberedTexts m_fdns;
     /// Numbers from here on are on their way to the table, and no other row may carry them yet.
     long m_firstUnwritten = 1;

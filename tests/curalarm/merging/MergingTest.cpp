@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "curalarm/merging/MergeMatchMgr.h"
 #include "outside/Platform.h"
 #include "support/Keys.h"
@@ -28,6 +30,34 @@ TEST_P(Merging, GivesTheFaultsOfAKeyOneListUntilTheKeyIsDeleted) {
     merging().deleteKey(mergeKey(fault(1)));
     EXPECT_EQ(listOf(fault(4)), list + 2);
     EXPECT_EQ(listOf(fault(5, 2)), list + 1);
+}
+
+TEST_P(Merging, KeepsTheKeyOfADeletedListThatAnotherIntakeIsAboutToReopen) {
+    current().setDelHisAlmAtOnce(1);
+    const long list = inMemory(raise(fault(1))).getListId();
+    const long neighbour = inMemory(raise(fault(2, 2))).getListId();
+    traces().at("AB@22IN@Cur", [&] {
+        std::thread([&] {
+            feed({clearOf(fault(1)), clearOf(fault(2, 2))}, everyUnacknowledged());
+            EXPECT_THAT(memory(), IsEmpty());
+            raise(fault(1, 1, kNow, "NE=2"));
+            EXPECT_NE(listOf(fault(3, 2)), neighbour) << "no batch carries that list";
+        }).join();
+    });
+
+    EXPECT_EQ(inMemory(raise(fault(4))).getListId(), list);
+    EXPECT_EQ(inMemory(raise(fault(5))).getListId(), list);
+    expectConsistentLists();
+}
+
+TEST_P(Merging, AListThatHasLostItsKeyDoesNotTakeItFromAnotherWhenItEnds) {
+    const long orphan = raise(fault(1));
+    merging().deleteKey(mergeKey(fault(1)));
+    const long list = inMemory(raise(fault(2))).getListId();
+
+    finish(orphan);
+
+    EXPECT_EQ(inMemory(raise(fault(3))).getListId(), list);
 }
 
 TEST_P(Merging, SwitchedOffGivesEveryFaultItsOwnListAcrossIdBlocks) {
