@@ -22,6 +22,14 @@ TEST(ConnectionString, ThatIsWrongGivesAnErrorWithoutItsPassword) {
         {"postgresql://host/db?password=a&hunter2", "malformed"},
         {"postgresql://host/db?password=a&hunter=2", "malformed"},
         {"postgresql://host&password=hunter2", "malformed"},
+        {"postgresql://me@/db;Password=hunter2", "malformed"},
+        {"postgresql://me%3Ahunter2@/db", "malformed"},
+        {"postgresql://me;hunter2@/db", "malformed"},
+        {"postgresql://me@/db&pass=hunter2", "malformed"},
+        {"postgresql://me%3Ahunter2%40host/db", "malformed"},
+        {"postgresql://me@host/db?sslmode=require;PWD=hunter2", "malformed"},
+        {"postgresql://me@host/db?options=-cx%20Password%3Dhunter2", "malformed"},
+        {"postgresql://me%40site:hunter2@/db?host=/nowhere", "/nowhere"},
         {"mysql://me:hunter2@host/db", "must start with"},
         {"host=here password=hunter2", "must start with"},
         {"sqlite:/nowhere/alarms.db", "cannot open /nowhere/alarms.db"},
@@ -81,6 +89,20 @@ TEST_P(PlatformStart, LowersTheStopFlagAndRefusesASecondStart) {
 }
 
 ON_BOTH_ENGINES(PlatformStart);
+
+TEST(Encoding, ThatCannotHoldEveryTextIsRefusedBeforeAnythingIsCreated) {
+    TestDatabase server(db::Engine::PostgreSQL);
+    const std::string name = server.texts("select current_schema()").at(0);
+    server.execute("create database " + name + " encoding 'LATIN1' locale 'C' template template0");
+    const std::string latin = server.connectionString() + "&options=&dbname=" + name;
+
+    std::string error;
+    EXPECT_EQ(Platform::start(latin, error), FM_FAIL);
+    EXPECT_THAT(error, testing::AllOf(HasSubstr("LATIN1"), HasSubstr("UTF8")));
+    EXPECT_FALSE(db::makeDriver(latin)->connect()->tableExists("tbl_cur_alm"));
+    Platform::stop();
+    server.execute("drop database " + name + " with (force)");
+}
 
 }  // namespace
 }  // namespace Kofafm::test

@@ -5,6 +5,7 @@
 #include "outside/alarmsql/TempLayouts.h"
 #include "outside/alarmsql/TempTables.h"
 #include "outside/almdefs/FieldValues.h"
+#include "outside/database/Access.h"
 
 namespace Kofafm {
 namespace {
@@ -28,6 +29,19 @@ Sql columnFor(const char* column, const QZFMAlarmFieldProp& property) {
 void createTable(db::Connection& connection, const std::string& table, const Sql& columns,
                  const char* verb = "create table ") {
     (verb + name(table) + " (" + columns + ")").execute(connection);
+}
+
+/// In any other encoding, one character that it lacks would fail a whole batch of alarms.
+void requireUtf8(db::Connection& connection) {
+    if (connection.engine() != db::Engine::PostgreSQL) {
+        return;
+    }
+    Sql("show server_encoding").forEachRow(connection, [](const db::Cursor& row) {
+        if (const std::string encoding(row.text(0)); encoding != "UTF8") {
+            throw SAException("the database's encoding " + encoding +
+                              " cannot hold every text; create the database with ENCODING 'UTF8'");
+        }
+    });
 }
 
 void prepareAlarmTables(db::Connection& connection) {
@@ -92,6 +106,7 @@ void createAlarmTable(db::Connection& connection, const QZFMAlarmFieldLog& defin
 }
 
 void prepareSchema(db::Connection& connection) {
+    requireUtf8(connection);
     db::transact(connection, [&] {
         prepareAlarmTables(connection);
         prepareBookkeepingTables(connection);

@@ -6,7 +6,7 @@
 namespace Kofafm {
 
 /// Creates, in one transaction, the tables that are missing, and empties the temporary tables, in which a
-/// killed process may have left rows. Throws SAException.
+/// killed process may have left rows. Throws SAException, also for a database that is not UTF-8.
 void prepareSchema(db::Connection& connection);
 
 /// Throws SAException, also when the table exists.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <limits>
 #include <map>
@@ -349,6 +350,23 @@ private:
     const std::shared_ptr<Server> m_server;
 };
 
+/// Whether a value looks as if it had swallowed what was meant to follow it.
+bool mayHoldPassword(std::string_view key, std::string value) {
+    const auto hasOneOf = [&](const char* signs) { return value.find_first_of(signs) != std::string::npos; };
+    if (key == "port") {
+        return value.find_first_not_of("0123456789,") != std::string::npos;
+    }
+    if (key == "user" || key == "dbname") {
+        return hasOneOf(":;=&?");
+    }
+    if (key == "host" && !value.starts_with('/') && !value.starts_with('@')) {  // not a socket's folder
+        return hasOneOf("@;=& ") || std::ranges::count(value, ':') == 1;
+    }
+    std::ranges::transform(value, value.begin(), [](unsigned char c) { return std::tolower(c); });
+    return !key.ends_with("password") && (hasOneOf(";") || value.find("password=") != std::string::npos ||
+                                          value.find("pwd=") != std::string::npos);
+}
+
 /// libpq's errors quote a URI that it cannot parse, and otherwise its host, port, user and database. A URI is
 /// sound when it parses, and no slip of its writer can have moved a piece of the password into one of those.
 bool isSoundUri(const std::string& uri) {
@@ -362,10 +380,7 @@ bool isSoundUri(const std::string& uri) {
         return false;
     }
     for (const PQconninfoOption* option = options.get(); option->keyword != nullptr; ++option) {
-        const std::string_view key = option->keyword;
-        const std::string_view value = option->val ? option->val : "";
-        if ((key == "port" && value.find_first_not_of("0123456789,") != std::string_view::npos) ||
-            (!key.ends_with("password") && value.find("password=") != std::string_view::npos)) {
+        if (option->val != nullptr && mayHoldPassword(option->keyword, option->val)) {
             return false;
         }
     }
