@@ -26,6 +26,10 @@ constexpr int kLooksAtAbandoned = 40;
 /// Names a row of pg_stat_activity. A process id alone is used again.
 const std::string kSessionName = "concat(pid, '/', extract(epoch from backend_start))";
 
+/// One that stands still just after an answer is idle, but does not wait for its client yet.
+constexpr char kIsAtWork[] =
+    " and (state like 'idle%') is not true and wait_event_type is distinct from 'Client'";
+
 std::string rowOf(const std::string& session) {
     return " from pg_stat_activity where " + kSessionName + " = '" + session + "'";
 }
@@ -221,9 +225,7 @@ bool Session::outlastsSilence(short events) {
 
 bool Session::isAtWork() const {
     try {
-        return !Session(m_server->uri())
-                    .ask("select 1" + rowOf(m_name) + " and wait_event_type is distinct from 'Client'")
-                    .empty();
+        return !Session(m_server->uri()).ask("select 1" + rowOf(m_name) + kIsAtWork).empty();
     } catch (const SAException&) {
         return true;  // The server lives, but has no room for the question.
     }
