@@ -1,4 +1,5 @@
 // CAlarmLogMgr: the export of history alarms to a file.
+#include <filesystem>
 #include <fstream>
 
 #include "common/Portions.h"
@@ -16,8 +17,9 @@ namespace {
 /// The writer's answer when the service is stopping: the export has failed, but nothing is wrong.
 constexpr long kStopped = 1;
 
-/// Ends early when the file has failed; the caller sees that in the stream.
-long writeBlocks(std::ofstream& file, std::list<AlmRecord_t>& records, long timeMode) {
+/// Ends early when the file has failed; the caller sees that in the stream. `wholeSize` grows by each block
+/// that was written whole.
+long writeBlocks(std::ofstream& file, std::list<AlmRecord_t>& records, long timeMode, long& wholeSize) {
     std::string block;
     for (AlmRecord_t& record : records) {
         if (mustStop("CAlarmLogMgr::saveAlarmToFile")) {
@@ -34,6 +36,7 @@ long writeBlocks(std::ofstream& file, std::list<AlmRecord_t>& records, long time
         if (!(file << block << std::endl)) {
             break;
         }
+        wholeSize += std::ssize(block) + 1;
     }
     return FM_SUCCESS;
 }
@@ -75,7 +78,8 @@ long CAlarmLogMgr::readForExport(const std::vector<FieldSortItem_t>& sortItems,
     TableNames tables;
     std::deque<long> logIds;
     if (tablesCovering(condition, tables) != FM_SUCCESS ||
-        m_pLogQuery->queryIndex(sortItems, condition, maxCount, tables, logIds, nullptr) != FM_SUCCESS) {
+        m_pLogQuery->queryIndex(sortItems, condition, maxCount, tables, logIds, nullptr, again(condition)) !=
+            FM_SUCCESS) {
         return FM_FAIL;
     }
     return forEachPortion<std::list<long>>(logIds, [&](const std::list<long>& portion) {
@@ -83,7 +87,8 @@ long CAlarmLogMgr::readForExport(const std::vector<FieldSortItem_t>& sortItems,
             return FM_FAIL;
         }
         ErrSeq deletedMeanwhile;
-        return m_pLogQuery->queryByIndex(portion, records, tablesOf(portion), deletedMeanwhile);
+        return m_pLogQuery->queryByIndex(portion, records, tablesOf(portion), deletedMeanwhile,
+                                         again(portion));
     });
 }
 
@@ -103,8 +108,14 @@ long CAlarmLogMgr::saveAlarmToFile(const ClientOPInfo_t& client, std::list<AlmRe
         FM_TRACE(Failure, "CAlarmLogMgr::saveAlarmToFile: open file error:%s", fileName);
         return FM_OPEN_FILE_ERROR;
     }
-    const long status = writeBlocks(file, records, timeMode);
+    long wholeSize = KOFA_OS::filesize(fileName);
+    const long status = writeBlocks(file, records, timeMode, wholeSize);
     file.close();
+    if (!file && wholeSize >= 0) {
+        std::error_code ignored;  // The export has failed either way.
+        std::filesystem::resize_file(KofaCommonUtils::STR2WSTR(fileName),
+                                     static_cast<std::uintmax_t>(wholeSize), ignored);
+    }
     fileSize = KOFA_OS::filesize(fileName);
     KofaCommonUtils::Kofachown(fileName);
     if (!file) {

@@ -38,7 +38,8 @@ public:
     long queryIndex(bool withCurrent, const std::vector<FieldSortItem_t>& sortItems,
                     const TargetConditionCode& condition, long maxCount, std::deque<long>& logIds,
                     CFMCounter* counter) const;
-    // Ids that are not found stand in `errSeq` under FM_LOGID_NOT_FOUND.
+    // Ids that are not found stand in `errSeq` under FM_LOGID_NOT_FOUND, or under FM_FAIL when a table could
+    // not be read.
     long queryByIndex(char queryType, const std::list<long>& logIds, std::list<AlmRecord_t>& records,
                       ErrSeq& errSeq) const;
     long queryByIndex(const std::list<long>& logIds, std::map<long, AlmRecord_t>& records,

@@ -47,7 +47,7 @@ long CAlarmLogMgr::queryIndex(bool withCurrent, const std::vector<FieldSortItem_
     if (withCurrent || finishedAlarmsLinger()) {
         tables.push_back(Table::CurrentAlarms);
     }
-    return m_pLogQuery->queryIndex(sortItems, condition, maxCount, tables, logIds, counter);
+    return m_pLogQuery->queryIndex(sortItems, condition, maxCount, tables, logIds, counter, again(condition));
 }
 
 long CAlarmLogMgr::queryByIndex(char queryType, const std::list<long>& logIds,
@@ -65,7 +65,7 @@ long CAlarmLogMgr::queryByIndex(char queryType, const std::list<long>& logIds,
     if (readsCurrentTable(queryType)) {
         tables[Table::CurrentAlarms] = logIds;
     }
-    return m_pLogQuery->queryByIndex(logIds, records, tables, errSeq);
+    return m_pLogQuery->queryByIndex(logIds, records, tables, errSeq, again(logIds));
 }
 
 long CAlarmLogMgr::queryByIndex(const std::list<long>& logIds, std::map<long, AlmRecord_t>& records,
@@ -98,15 +98,21 @@ long CAlarmLogMgr::getAlarmsByDevCsn(const std::string& neFdn, const std::list<l
         return FM_SUCCESS;
     }
     std::map<long, AlmRecord_t> found;
-    for (const std::string& table : allTables("CAlarmLogMgr::getAlarmsByDevCsn, getAllLogTables fail:%ld")) {
+    const auto choose = [this] {
+        return allTables("CAlarmLogMgr::getAlarmsByDevCsn, getAllLogTables fail:%ld");
+    };
+    const auto read = [&](const std::string& table) -> long {
         if (mustStop("CAlarmLogMgr::getAlarmsByDevCsn")) {
             return FM_FAIL;
         }
-        if (const long status = m_pLogQuery->getAlarmsByDevCsns(neFdn, devCsns, found, table);
-            status != FM_SUCCESS) {
+        const long status = m_pLogQuery->getAlarmsByDevCsns(neFdn, devCsns, found, table);
+        if (status != FM_SUCCESS) {
             FM_TRACE(Failure, "CAlarmLogMgr::getAlarmsByDevCsn, getAlarmsByDevCsns fail:%ld", status);
-            return status;
         }
+        return status;
+    };
+    if (const long status = QZFMAlarmLogQuery::forEachTable(choose(), choose, read); status != FM_SUCCESS) {
+        return status;
     }
     std::ranges::copy_if(devCsns, std::back_inserter(failed),
                          [&](long devCsn) { return !found.contains(devCsn); });

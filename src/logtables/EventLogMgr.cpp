@@ -154,7 +154,10 @@ void CEventLogMgr::getAllEventLogTableInfos() const {
 long CEventLogMgr::MODel(const std::string& fdn, std::set<long>& deletedIds) {
     const std::size_t heldBefore = deletedIds.size();
     const long status = CLogMgrBase::MODel(fdn, deletedIds);
-    m_count -= static_cast<long>(deletedIds.size() - heldBefore);
+    const auto deleted = static_cast<long>(deletedIds.size() - heldBefore);
+    long count = m_count;
+    while (!m_count.compare_exchange_weak(count, std::max(count - deleted, 0L))) {
+    }
     return status;
 }
 

@@ -32,7 +32,8 @@ public:
     /// Writes the registry to the trace.
     void getAllEventLogTableInfos() const;
 
-    /// Also lowers GetCnt().
+    /// Also lowers GetCnt(), never below 0. That counts the rows of the table given to init(), less these
+    /// deletions; the number of events in the log is the strategy's getTotalLogCount().
     long MODel(const std::string& fdn, std::set<long>& deletedIds) override;
     /// Deletes events that have been dumped: FM_SUCCESS when one went for each id, FM_FAIL when none went,
     /// else FM_PART_SUCCESS. Only with `markForRebuild` do the registry's counts and ranges follow.

@@ -96,14 +96,26 @@ long CLogMgrBase::tablesCovering(const TargetConditionCode& condition, TableName
     return m_pLogTableMgr->getLogTableNames(range.timeType, range.startTime, range.endTime, names);
 }
 
+ChooseAgain<LogIdsByTable> CLogMgrBase::again(const std::list<long>& logIds) const {
+    return [this, &logIds] { return tablesOf(logIds); };
+}
+
+ChooseAgain<TableNames> CLogMgrBase::again(const TargetConditionCode& condition) const {
+    return [this, &condition] {
+        TableNames names;
+        tablesCovering(condition, names);
+        return names;
+    };
+}
+
 // ---- Records
 
 long CLogMgrBase::readRecords(const std::list<long>& logIds, const LogIdsByTable& tables,
                               std::map<long, AlmRecord_t>& records, ErrSeq& errSeq) const {
-    const long status = m_pLogQuery->queryByIndex(logIds, records, tables);
+    const long status = m_pLogQuery->queryByIndex(logIds, records, tables, again(logIds));
     for (const long logId : logIds) {
         if (!records.contains(logId)) {
-            addToErrSeq(errSeq, logId, FM_LOGID_NOT_FOUND);
+            addToErrSeq(errSeq, logId, status == FM_SUCCESS ? FM_LOGID_NOT_FOUND : FM_FAIL);
         }
     }
     return status;
@@ -118,9 +130,10 @@ long CLogMgrBase::searchLocation(const LocationSearch& search, std::list<long>& 
     FM_TRACE(Progress, texts.begins, search.logIds.size());
     result.clear();
 
-    const TableNames tables = tablesToSearch(search.logIds);
+    const auto choose = [&] { return tablesToSearch(search.logIds); };
+    std::size_t searched = 0;
     std::size_t failed = 0;
-    for (const std::string& table : tables) {
+    QZFMAlarmLogQuery::forEachTable(choose(), choose, [&](const std::string& table) {
         if (m_pLogQuery->getLogIdsByLocation(search.fdn, search.alarmIds, search.location, result, table) ==
             FM_SUCCESS) {
             FM_TRACE(Progress, texts.tableDone, table, result.size());
@@ -128,13 +141,15 @@ long CLogMgrBase::searchLocation(const LocationSearch& search, std::list<long>& 
             FM_TRACE(Failure, texts.tableFailed, table, result.size());
             ++failed;
         }
-    }
+        ++searched;
+        return FM_SUCCESS;
+    });
     if (!result.empty() && !search.logIds.empty()) {
         const CCalculateTime filterTimer(texts.filterScope, result.size());
         const std::set<long> given(search.logIds.begin(), search.logIds.end());
         std::erase_if(result, [&](long logId) { return given.contains(logId) != search.keepsGivenIds; });
     }
-    return statusOfTables(failed, tables.size());
+    return statusOfTables(failed, searched);
 }
 
 TableNames CLogMgrBase::tablesToSearch(const std::list<long>& logIds) const {

@@ -75,7 +75,11 @@ protected:
     /// The tables that may hold each id.
     LogIdsByTable tablesOf(const std::list<long>& logIds) const;
     long tablesCovering(const TargetConditionCode& condition, TableNames& names) const;
-    /// Adds the records that are found, and files the other ids under FM_LOGID_NOT_FOUND.
+    /// The same two choices, for a query to make again.
+    ChooseAgain<LogIdsByTable> again(const std::list<long>& logIds) const;
+    ChooseAgain<TableNames> again(const TargetConditionCode& condition) const;
+    /// Adds the records that are found, and files the other ids under FM_LOGID_NOT_FOUND, or under FM_FAIL
+    /// when a table could not be read.
     long readRecords(const std::list<long>& logIds, const LogIdsByTable& tables,
                      std::map<long, AlmRecord_t>& records, ErrSeq& errSeq) const;
 

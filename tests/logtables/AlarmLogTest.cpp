@@ -131,6 +131,11 @@ TEST_P(AlarmLog, ReadsRecordsByIdFromTheCurrentTableOnlyWhenAsked) {
     EXPECT_EQ(history().queryByIndex({3, 2, 3, -1, 4}, byId, errSeq), FM_SUCCESS);
     EXPECT_THAT(byId, ElementsAre(testing::Key(2), testing::Key(4)));
     EXPECT_EQ(errSeq, (ErrSeq{{FM_LOGID_NOT_FOUND, {3, 3, -1}}}));
+
+    errSeq.clear();
+    database().failAlways(callWith(alarmTable(1)));
+    EXPECT_EQ(history().queryByIndex({1}, byId, errSeq), FM_FAIL);
+    EXPECT_EQ(errSeq, (ErrSeq{{FM_FAIL, {1}}}));
 }
 
 TEST_P(AlarmLog, FindsTheOtherAlarmsAtALocation) {

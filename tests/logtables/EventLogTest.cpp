@@ -127,6 +127,10 @@ TEST_P(EventLog, LowersItsCountByTheEventsOfADeletedObject) {
     EXPECT_EQ(events().MODel("NE=1,Port=2", deleted), FM_SUCCESS);
     EXPECT_THAT(eventRows(), ElementsAre(3));
     EXPECT_EQ(events().GetCnt(), 1);
+
+    writeEvents({numbered(4)});
+    EXPECT_EQ(events().MODel("NE=1", deleted), FM_SUCCESS);
+    EXPECT_EQ(events().GetCnt(), 0);
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+#include <sys/resource.h>
+
+#include <csignal>
 #include <optional>
 
 #include "logtables/Logs.h"
@@ -206,6 +209,24 @@ TEST_P(Export, SaysSoWhenItCannotWrite) {
     CUserIDMaintain* users = std::exchange(g_UserMaintain, nullptr);
     EXPECT_EQ(exportTo(file), FM_FAIL);
     g_UserMaintain = users;
+}
+
+TEST_P(Export, ThatRunsOutOfRoomLeavesOnlyWholeBlocks) {
+    write({numbered(1), numbered(2)});
+    ASSERT_EQ(exportTo(file), FM_SUCCESS);
+    rlimit usual{};
+    getrlimit(RLIMIT_FSIZE, &usual);
+    const rlimit tight{static_cast<rlim_t>(size * 7 / 4), usual.rlim_max};
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    service->onFormat = [&] { setrlimit(RLIMIT_FSIZE, &tight); };
+    const long status = exportTo(file);
+    setrlimit(RLIMIT_FSIZE, &usual);
+    std::signal(SIGXFSZ, handler);
+
+    EXPECT_EQ(status, FM_FAIL);
+    EXPECT_THAT(valuesOf("Csn="), ElementsAre("2", "1", "2"));
+    EXPECT_THAT(contentOf(file), testing::EndsWith("---\n\n\n"));
+    EXPECT_EQ(size, std::ssize(contentOf(file)));
 }
 
 TEST_P(Export, ThatIsStoppedFailsQuietlyAfterAWholeBlock) {

@@ -99,7 +99,18 @@ std::vector<AlmRecord_t> readAlarms(db::Connection& connection, const std::strin
 /// What the tables hold of the ids listed for them. A table that fails does not keep the others from being
 /// read.
 struct LookUp {
-    explicit LookUp(const LogIdsByTable& tables) {
+    LookUp(const LogIdsByTable& tables, const ChooseAgain<LogIdsByTable>& again) {
+        readAll(tables);
+        if (again) {
+            LogIdsByTable added = again();
+            std::erase_if(added, [&](const auto& entry) {
+                return tables.contains(entry.first) && tables.at(entry.first) == entry.second;
+            });
+            readAll(added);
+        }
+    }
+
+    void readAll(const LogIdsByTable& tables) {
         for (const std::string& table : inReadingOrder(std::views::keys(tables))) {
             const std::list<long>& logIds = tables.at(table);
             if (!logIds.empty() && read(table, logIds) != FM_SUCCESS) {
@@ -127,17 +138,34 @@ struct LookUp {
 
 QZFMAlarmLogQuery::QZFMAlarmLogQuery(const std::string& /* all layouts are alarmLayout() */) {}
 
+long QZFMAlarmLogQuery::forEachTable(const std::list<std::string>& tables,
+                                     const ChooseAgain<std::list<std::string>>& again,
+                                     const std::function<long(const std::string&)>& read) {
+    for (const std::string& table : inReadingOrder(tables)) {
+        if (const long status = read(table); status != FM_SUCCESS) {
+            return status;
+        }
+    }
+    if (!again) {
+        return FM_SUCCESS;
+    }
+    std::list<std::string> added = again();
+    std::erase_if(added, [&](const std::string& table) { return std::ranges::count(tables, table) != 0; });
+    return forEachTable(added, {}, read);
+}
+
 long QZFMAlarmLogQuery::queryIndex(const std::vector<FieldSortItem_t>& sortItems,
                                    const TargetConditionCode& condition, long maxCount,
                                    const std::list<std::string>& tables, std::deque<long>& logIds,
-                                   CFMCounter* counter) const {
+                                   CFMCounter* counter,
+                                   const ChooseAgain<std::list<std::string>>& again) const {
     logIds.clear();
     const Sql selected = matches(condition);
     IndexCollector collector(sortItems, maxCount);
-    const long status = db::withConnection("QZFMAlarmLogQuery::queryIndex", [&](db::Connection& connection) {
-        for (const std::string& table : inReadingOrder(tables)) {
+    const long status = forEachTable(tables, again, [&](const std::string& table) {
+        return db::withConnection("QZFMAlarmLogQuery::queryIndex", [&](db::Connection& connection) {
             collector.read(connection, table, selected);
-        }
+        });
     });
     if (status != FM_SUCCESS) {
         return status;
@@ -150,8 +178,9 @@ long QZFMAlarmLogQuery::queryIndex(const std::vector<FieldSortItem_t>& sortItems
 }
 
 long QZFMAlarmLogQuery::queryByIndex(const std::list<long>& logIds, std::list<AlmRecord_t>& records,
-                                     const LogIdsByTable& tables, ErrSeq& errSeq) const {
-    const LookUp lookUp(tables);
+                                     const LogIdsByTable& tables, ErrSeq& errSeq,
+                                     const ChooseAgain<LogIdsByTable>& again) const {
+    const LookUp lookUp(tables, again);
     for (const long logId : logIds) {
         if (const auto found = lookUp.found.find(logId); found != lookUp.found.end()) {
             records.push_back(found->second);
@@ -163,8 +192,9 @@ long QZFMAlarmLogQuery::queryByIndex(const std::list<long>& logIds, std::list<Al
 }
 
 long QZFMAlarmLogQuery::queryByIndex(const std::list<long>& logIds, std::map<long, AlmRecord_t>& records,
-                                     const LogIdsByTable& tables) const {
-    LookUp lookUp(tables);
+                                     const LogIdsByTable& tables,
+                                     const ChooseAgain<LogIdsByTable>& again) const {
+    LookUp lookUp(tables, again);
     for (const long logId : logIds) {
         if (auto found = lookUp.found.extract(logId)) {
             records.insert_or_assign(logId, std::move(found.mapped()));
