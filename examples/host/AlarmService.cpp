@@ -87,6 +87,7 @@ bool AlarmService::startLibrary(std::string& error) {
     if (CFMClearMatchMgr::instance() == nullptr) {
         return fail("clear matching could not be started");
     }
+    m_matchKeeper->start();
     Receiver::install(m_matchKeeper);
     return true;
 }

@@ -150,6 +150,10 @@ bool playFeed(LineReader& feed, AlarmService& service) {
         }
         player.flush();  // the next lines may be long in coming
     }
+    if (feed.wasCutShort()) {
+        std::cerr << "stopped by a signal after line " << lineNumber << '\n';
+        return false;
+    }
     return allGood;
 }
 

@@ -6,7 +6,7 @@
 namespace Kofafm::example {
 
 /// Plays a feed (see sample.tsv) into the service, in order. Bad lines are reported on standard error and
-/// skipped. Answers whether there was none.
+/// skipped, and so is the rest after a signal. Answers whether nothing was skipped.
 bool playFeed(LineReader& feed, AlarmService& service);
 
 }  // namespace Kofafm::example

@@ -70,6 +70,7 @@ void LineReader::receive() {
     std::array<char, kReadSize> bytes;
     if (const ssize_t count = ::read(m_input, bytes.data(), bytes.size()); count > 0) {
         m_text.append(bytes.data(), static_cast<std::size_t>(count));
+        m_cutShort = m_atEnd && poll(watched.data(), 1, 0) > 0 && (input.revents & POLLIN) != 0;
     } else if (count == 0) {
         m_text += '\n';  // the last line may lack its end
         m_atEnd = true;

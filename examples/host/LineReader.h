@@ -21,6 +21,8 @@ public:
     std::vector<std::string_view> read();
 
     bool atEnd() const { return m_atEnd; }
+    /// Whether a signal ended the reading while more input was at hand.
+    bool wasCutShort() const { return m_cutShort; }
     /// Why the input could not be opened or read; empty if it could.
     const std::string& error() const { return m_error; }
 
@@ -31,6 +33,7 @@ private:
     int m_input = -1;
     int m_signals = -1;
     bool m_atEnd = false;
+    bool m_cutShort = false;
     std::string m_error;
     std::string m_text;
     std::size_t m_handedOut = 0;  ///< How much of the text the last call's lines cover.

@@ -4,9 +4,20 @@
 
 #include "clearmatch/ClearMatchMgr.h"
 #include "common/StatusCodes.h"
+#include "curalarm/CurAlmMgr.h"
+#include "outside/alarmsql/TableNames.h"
 #include "outside/almdefs/AlarmDefineUtil.h"
 
 namespace Kofafm::example {
+
+void MatchKeeper::start() {
+    AlarmHandles uncleared;
+    CurAlmMgr::instance(Table::CurrentAlarms)->getAlarmClearTable(uncleared);
+    const MutexGuard guard(m_mutex);
+    for (const AlarmHandle& alarm : uncleared) {
+        m_holders.insert(alarm.read().Csn);
+    }
+}
 
 MatchKeeper::Faults MatchKeeper::match(AlarmHandles& batch) {
     const MutexGuard guard(m_mutex);
@@ -17,8 +28,9 @@ MatchKeeper::Faults MatchKeeper::match(AlarmHandles& batch) {
     for (const AlarmHandle& handle : batch) {
         if (const AlmRecord_t& record = handle.read(); record.Cat == SubType::Fault) {
             accepted.push_back(handle);
+            m_holders.insert(record.Csn);
         } else if (record.Cat == SubType::Clear) {
-            m_released.insert(record.Csn);
+            m_holders.erase(record.Csn);
         }
     }
     return accepted;
@@ -29,9 +41,6 @@ bool MatchKeeper::settle(const Faults& accepted, const AlarmHandles& takenIn) {
     std::vector<long> logIds;
     for (const AlarmHandle& alarm : takenIn) {
         logIds.push_back(alarm.read().Csn);
-        if (alarm.read().Cat == SubType::Clear) {
-            m_released.erase(alarm.read().Csn);
-        }
     }
     std::ranges::sort(logIds);
 
@@ -43,9 +52,11 @@ bool MatchKeeper::settle(const Faults& accepted, const AlarmHandles& takenIn) {
 }
 
 void MatchKeeper::onPostProcess(PostProcess code, const AlarmHandles& alarms) {
-    if (code == PostProcess::Cleared) {
+    if (code == PostProcess::Cleared || code == PostProcess::AttributesChanged) {
         const MutexGuard guard(m_mutex);
-        m_ended.insert(m_ended.end(), alarms.begin(), alarms.end());
+        std::ranges::copy_if(alarms, std::back_inserter(m_ended), [&](const AlarmHandle& alarm) {
+            return code == PostProcess::Cleared || alarm.read().isCleared();
+        });
     }
 }
 
@@ -57,7 +68,7 @@ void MatchKeeper::forgetEnded() {
 void MatchKeeper::deleteKeysOfEnded() {
     NameValues keys;
     for (const AlarmHandle& alarm : std::exchange(m_ended, {})) {
-        if (m_released.erase(alarm.read().Csn) == 0) {
+        if (m_holders.erase(alarm.read().Csn) != 0) {
             QZFMAlarmDefineUtil::GetAlmMatchKeyByStrategy(alarm.read(), keys.emplace_back().name,
                                                           FM_INVALID_ID);
         }

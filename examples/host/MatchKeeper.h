@@ -14,6 +14,8 @@ class MatchKeeper : public Receiver {
 public:
     using Faults = std::vector<AlarmHandle>;
 
+    /// Starts from the same alarms as clear matching.
+    void start();
     /// Passes a batch through clear matching, and answers the faults that it accepted.
     Faults match(AlarmHandles& batch);
     /// Compares them with what intake then took in. False when it refused one.
@@ -28,9 +30,9 @@ private:
 
     ACE_Thread_Mutex m_mutex;
     AlarmHandles m_ended;
-    /// The alarms whose key a clear has released, until intake takes that clear in. If one of them ends in
-    /// some other way first, its key must be left alone: it may belong to a newer fault by now.
-    std::unordered_set<long> m_released;
+    /// The alarms that hold their key. When another is reported as cleared, its key must be left alone: it
+    /// may belong to a newer fault by now.
+    std::unordered_set<long> m_holders;
 };
 
 }  // namespace Kofafm::example

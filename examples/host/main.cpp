@@ -88,7 +88,7 @@ int run(const Options& options) {
     }
     service.startPeriodicWork();
 
-    const bool allLinesGood = playFeed(feed, service);
+    const bool playedAll = playFeed(feed, service);
     const bool stored = service.drain();
     const bool shown = stored && printSummary(std::cout);
     if (!stored || !service.stop()) {
@@ -103,7 +103,7 @@ int run(const Options& options) {
         std::cout << "Database: " << file->string() << '\n';
     }
     std::cout << "Trace:    " << trace << '\n';
-    return allLinesGood && shown ? EXIT_SUCCESS : EXIT_FAILURE;
+    return playedAll && shown ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 }  // namespace

@@ -121,6 +121,27 @@ TEST_P(AlarmService, AnAlarmThatEndsByHandDoesNotTakeTheKeyOfItsSuccessorWithIt)
     EXPECT_THAT(take({clearOf(fault(1))}), ElementsAre(second));
 }
 
+TEST_P(AlarmService, AnAlarmClearedByAnAttributeChangeFreesItsKeyOnce) {
+    const auto change = [](long logId, const char* name) {
+        std::list<long> failed;
+        ChangeOp changeOp;
+        current().setAlarmAttrByLogId({.logIds = {logId}, .changes = {{name, "1"}}}, failed, changeOp, false,
+                                      true);
+    };
+    const long loaded = take({fault(1)}).at(0);
+    ASSERT_TRUE(service().stop());
+    end();
+    ASSERT_EQ(start(), "");
+
+    change(loaded, "para2");
+    EXPECT_THAT(take({fault(1)}), IsEmpty());
+    change(loaded, "IsCleared");
+    const std::vector<long> successor = take({fault(1)});
+    ASSERT_THAT(successor, SizeIs(1));
+    change(loaded, "IsCleared");
+    EXPECT_EQ(take({clearOf(fault(1))}), successor);
+}
+
 TEST_P(AlarmService, AFaultThatIntakeRefusedCanComeAgain) {
     // Starve merging alone: use up the list ids while no more can be reserved.
     database().failAlways(callWith("tbl_reserved_id"));

@@ -1,4 +1,5 @@
 #include <csignal>
+#include <fstream>
 
 #include "support/Eventually.h"
 #include "support/PlatformTest.h"
@@ -113,6 +114,24 @@ TEST_P(Host, StoresWhileTheFeedPausesInMidLineAndDrainsOnASignal) {
         EXPECT_EQ(host.wait(), 0) << host.errors();
         EXPECT_THAT(currentRows(), SizeIs(faults += 2));
     }
+}
+
+TEST_P(Host, StoppedInTheMidstOfAFileSaysHowFarItCameAndFails) {
+    const TempFolder folder;
+    const std::string path = folder.path() / "feed.tsv";
+    std::ofstream feed(path);
+    feed << "store\n";
+    for (long serial = 1; serial <= 300'000; ++serial) {
+        feed << line("fault", serial);
+    }
+    feed.close();
+
+    HostProcess host({"--db", database().connectionString(), path});
+    ASSERT_TRUE(says(host, "stored 1\n"));
+    host.signal(SIGTERM);
+    EXPECT_EQ(host.wait(), 1);
+    const std::size_t lines = 1 + currentRows().size() + historyRows().size();
+    EXPECT_THAT(host.errors(), HasSubstr("stopped by a signal after line " + std::to_string(lines) + "\n"));
 }
 
 TEST_P(Host, ShowsOnlyTheNewestOfManyAlarms) {
