@@ -51,9 +51,16 @@ TEST_P(AlarmLog, ThatCouldNotStartRefusesWorkUntilItIsMadeAnew) {
                 log.getAlarmsByDevCsn("NE=1", {1}, records, ids), log.setAlarmAttribute(attributes, errSeq),
                 log.queryHisAlmToFile({}, {}, 0, 1, "file", number, {}, 0)}),
             Each(FM_FAIL));
+
+        traces().clear();
+        log.getAllAlarmLogTableInfos();
+        log.setAutoAckFlagForAll(1);
+        EXPECT_THAT(traces().containing("m_pLogTableMgr is NULL."), SizeIs(2));
     }
     restart();
     write({numbered(1)});
+    history().getAllAlarmLogTableInfos();
+    EXPECT_THAT(traces().containing("outPutTableInfo, typeId"), testing::Contains(HasSubstr(alarmTable(1))));
 }
 
 TEST_P(AlarmLog, WritesTheOtherTablesWhenOneFails) {

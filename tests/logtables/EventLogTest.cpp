@@ -24,9 +24,12 @@ TEST_P(EventLog, RefusesWorkUntilAStartSucceeds) {
                 events().queryIndex({}, {}, 0, logIds, nullptr), events().queryByIndex({1}, records, errSeq),
                 events().queryByIndex({1}, byId, errSeq), events().deleteDumpLogsFromTbl({1}, errSeq, true)}),
             Each(FM_FAIL));
+        events().getAllEventLogTableInfos();
         EXPECT_EQ(events().init(Table::EventLog, -1), attempt == 0 ? FM_FAIL : FM_SUCCESS);
     }
     writeEvents({numbered(1)});
+    events().getAllEventLogTableInfos();
+    EXPECT_THAT(traces().containing("outPutTableInfo, typeId"), ElementsAre(HasSubstr(eventTable(1))));
 }
 
 TEST_P(EventLog, WithoutTablesHasNothingToDo) {

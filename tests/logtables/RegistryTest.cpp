@@ -242,6 +242,15 @@ TEST_P(Registry, ShowsItsRowsAsTexts) {
     EXPECT_EQ(strategy.getLogTableInfos({}, infos), FM_SUCCESS);
     EXPECT_THAT(infos, SizeIs(2));
 
+    struct OwnStrategy : CLogTableStrategy {
+        using CLogTableStrategy::getTableInfoByName;
+    };
+    constexpr auto byName = &OwnStrategy::getTableInfoByName;
+    TableInfo row;
+    EXPECT_EQ((strategy.*byName)(eventTable(1), row), FM_SUCCESS);
+    EXPECT_EQ(row.TotalCount, 2);
+    EXPECT_EQ((strategy.*byName)(eventTable(3), row), FM_FAIL);
+
     long minCsn = 0;
     EXPECT_EQ(strategy.getMinCsn(minCsn), FM_SUCCESS);
     EXPECT_EQ(minCsn, 3);

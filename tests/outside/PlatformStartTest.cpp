@@ -30,6 +30,7 @@ TEST(ConnectionString, ThatIsWrongGivesAnErrorWithoutItsPassword) {
         {"postgresql://me@host/db?sslmode=require;PWD=hunter2", "malformed"},
         {"postgresql://me@host/db?options=-cx%20Password%3Dhunter2", "malformed"},
         {"postgresql://me%40site:hunter2@/db?host=/nowhere", "/nowhere"},
+        {"postgresql://me%253Ahunter2@/db", "malformed"},
         {"mysql://me:hunter2@host/db", "must start with"},
         {"host=here password=hunter2", "must start with"},
         {"sqlite:/nowhere/alarms.db", "cannot open /nowhere/alarms.db"},

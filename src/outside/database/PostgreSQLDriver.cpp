@@ -357,7 +357,7 @@ bool mayHoldPassword(std::string_view key, std::string value) {
         return value.find_first_not_of("0123456789,") != std::string::npos;
     }
     if (key == "user" || key == "dbname") {
-        return hasOneOf(":;=&?");
+        return hasOneOf(":;=&?%");
     }
     if (key == "host" && !value.starts_with('/') && !value.starts_with('@')) {  // not a socket's folder
         return hasOneOf("@;=& ") || std::ranges::count(value, ':') == 1;

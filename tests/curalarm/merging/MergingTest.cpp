@@ -63,6 +63,15 @@ TEST_P(Merging, AListThatHasLostItsKeyDoesNotTakeItFromAnotherWhenItEnds) {
 TEST_P(Merging, SwitchedOffGivesEveryFaultItsOwnListAcrossIdBlocks) {
     restartWith([](Settings& settings) { settings.mergeRepeatedFaults = false; });
     const long first = listOf(fault(1));
+
+    const PlatformRoot root;
+    merging().processEvent(KeyEvent::UpdateMergeKeys, {{mergeKey(fault(1)), mergeKey(fault(1, 2))}});
+    merging().processNefdnUpdate(renaming("NE=1", "NE=2").toNameValues());
+    merging().processEvent(KeyEvent::DumpMergeKeys, {});
+    merging().deleteKey(mergeKey(fault(1)));
+    EXPECT_THAT(traces().containing("error"), IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(root.logFolder() / "mergerInfo.log"));
+
     for (long count = 1; count <= 2000; ++count) {
         ASSERT_EQ(listOf(fault(1)), first + count);
     }
