@@ -11,8 +11,6 @@
 namespace Kofafm {
 namespace {
 
-constexpr long kNoLinkType = -1;
-
 FMNameValue_t numberFor(const char* column, long value) {
     return {column, LongToString(value)};
 }

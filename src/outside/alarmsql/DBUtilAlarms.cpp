@@ -1,7 +1,5 @@
 // CFMDBUtil: reading and changing an alarm table.
 
-#include <algorithm>
-#include <climits>
 #include <ranges>
 
 #include "common/StatusCodes.h"
@@ -45,9 +43,8 @@ long changeEach(const char* operation, const std::list<std::string>& tables, Cha
     });
 }
 
-long withFlag(long flags, long flagNumber, bool on) {
-    // Clamped, so that a number that names no flag does not wrap round to one that does.
-    setParamFlag(flags, static_cast<char>(std::clamp<long>(flagNumber, SCHAR_MIN, SCHAR_MAX)), on);
+long withFlag(long flags, long flagNumber, long on) {
+    setParamFlag(flags, static_cast<char>(flagNumber), static_cast<char>(on));
     return flags;
 }
 
@@ -95,8 +92,8 @@ long CFMDBUtil::createAlarmTable(const QZFMAlarmFieldLog& definition) {
 }
 
 long CFMDBUtil::modifyAlarmIdentifier(const std::string& table, long flagNumber, long logId, long on) {
-    const long kept = withFlag(~0L, flagNumber, on != 0);
-    const long raised = withFlag(0, flagNumber, on != 0);
+    const long kept = withFlag(~0L, flagNumber, on);
+    const long raised = withFlag(0, flagNumber, on);
     const Sql flags = name(Column::Flags);
     const Sql assignment = flags + " = (" + flags + " & " + value(kept) + ") | " + value(raised);
     long changedRows = 0;
@@ -139,7 +136,8 @@ long CFMDBUtil::updateAlmByFDNIDMap(const std::list<std::string>& tables,
 }
 
 long CFMDBUtil::updateLinkAlarmToNull(const std::string& table, const std::list<long>& logIds, long& count) {
-    const Sql noLink = equals(Column::LinkFDNId, CFdnManager::kNoFdn) + ", " + equals(Column::LinkType, 0);
+    const Sql noLink =
+        equals(Column::LinkFDNId, CFdnManager::kNoFdn) + ", " + equals(Column::LinkType, kNoLinkType);
     return change("CFMDBUtil::updateLinkAlarmToNull", update(table, noLink, isOneOf(Column::Csn, logIds)),
                   count);
 }

@@ -10,6 +10,9 @@
 
 namespace Kofafm {
 
+/// The link type of an alarm whose link has been taken off.
+inline constexpr long kNoLinkType = -1;
+
 class ALARMSTORE_PLATFORM_API CAlmValidCheck {
 public:
     static constexpr std::size_t kMaxFdnLength = 1024;

@@ -108,8 +108,12 @@ TEST_P(RowChanges, SetOneFlagAndLeaveTheOthers) {
 
     EXPECT_EQ(CFMDBUtil::modifyAlarmIdentifier(kHistory, 3, 1, 1), FM_SUCCESS);
     EXPECT_EQ(CFMDBUtil::modifyAlarmIdentifier(kHistory, 0, 1, 0), FM_SUCCESS);
-    EXPECT_EQ(CFMDBUtil::modifyAlarmIdentifier(kHistory, 257, 1, 1), FM_SUCCESS) << "no flag, and not flag 1";
     EXPECT_EQ(column("para8", 1, kHistory), 0b1100);
+
+    // As for an alarm in memory, only the lowest byte of either argument counts.
+    EXPECT_EQ(CFMDBUtil::modifyAlarmIdentifier(kHistory, 257, 1, 1), FM_SUCCESS);
+    EXPECT_EQ(CFMDBUtil::modifyAlarmIdentifier(kHistory, 2, 1, 256), FM_SUCCESS);
+    EXPECT_EQ(column("para8", 1, kHistory), 0b1010);
 }
 
 TEST_P(RowChanges, MapEachObjectOnceAndInAllTablesOrNone) {
@@ -152,7 +156,7 @@ TEST_P(RowChanges, RemoveLinksAndTheirAlarms) {
     EXPECT_EQ(CFMDBUtil::deleteLink(kHistory, "L3"), FM_SUCCESS);
 
     EXPECT_THAT(valuesOf("LinkFDNId"), ElementsAre("", "L2", ""));
-    EXPECT_THAT(valuesOf("LinkType"), ElementsAre("0", "1", "0"));
+    EXPECT_THAT(valuesOf("LinkType"), ElementsAre("-1", "1", "0"));
 }
 
 TEST_P(RowChanges, DeleteTheAlarmsOnAndUnderAnObject) {
