@@ -29,6 +29,16 @@ std::string withTables(std::string statement, const std::string& table, const st
     return statement;
 }
 
+/// A stopping service gets FM_FAIL before the next portion, and also when there is none.
+template <class Items, class Action>
+long forEachPortionUntilStop(const char* operation, const Items& items, Action action) {
+    if (items.empty() && mustStop(operation)) {
+        return FM_FAIL;
+    }
+    return forEachPortion<Items>(
+        items, [&](Items portion) { return mustStop(operation) ? FM_FAIL : action(std::move(portion)); });
+}
+
 }  // namespace
 
 /// One kind of update: a temporary table is filled from the records, and one statement copies it over.
@@ -143,8 +153,8 @@ long CurAlmLogMgr::processAckorUnAckAlarms(const AlarmHandles& alarms) const {
 
 long CurAlmLogMgr::update(const BatchUpdate& kind, const std::string& tempTable,
                           const AlarmHandles& alarms) const {
-    return forEachPortion<AlarmHandles>(alarms, [&](const AlarmHandles& portion) {
-        return mustStop(kind.operation) ? FM_FAIL : updateThroughTempTable(kind, tempTable, portion);
+    return forEachPortionUntilStop(kind.operation, alarms, [&](const AlarmHandles& portion) {
+        return updateThroughTempTable(kind, tempTable, portion);
     });
 }
 
@@ -167,14 +177,12 @@ long CurAlmLogMgr::updateThroughTempTable(const BatchUpdate& kind, const std::st
 }
 
 long CurAlmLogMgr::setAlmAttr(const AlarmAttribute_t& attribute) const {
-    return forEachPortion<std::list<long>>(attribute.logIds, [&](std::list<long> portion) {
-        if (mustStop("CurAlmLogMgr::setAlmAttr")) {
-            return FM_FAIL;
-        }
-        ErrSeq failures;
-        return QZFMAlarmLogUpdater().setAlarmAttribute({std::move(portion), attribute.changes}, failures,
-                                                       m_table);
-    });
+    return forEachPortionUntilStop("CurAlmLogMgr::setAlmAttr", attribute.logIds,
+                                   [&](std::list<long> portion) {
+                                       ErrSeq failures;
+                                       return QZFMAlarmLogUpdater().setAlarmAttribute(
+                                           {std::move(portion), attribute.changes}, failures, m_table);
+                                   });
 }
 
 long CurAlmLogMgr::delHisAlmFromLog(const LogIdSet& logIds) const {

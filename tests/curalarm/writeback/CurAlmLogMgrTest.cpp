@@ -168,6 +168,7 @@ TEST_P(CurrentTable, LongListsGoAThousandAtATimeUntilAFailureOrAStop) {
     EXPECT_EQ(count("IsCleared = 1"), 2001);
     EXPECT_EQ(table.setAlmAttr(attribute), FM_SUCCESS);
     EXPECT_EQ(count("para3 = 7"), 2001);
+    EXPECT_EQ(table.processChangeAlarms({}), FM_SUCCESS);
 
     database().before(callWith("UPDATE "), raiseStopFlag);
     EXPECT_EQ(table.processAckorUnAckAlarms(handlesOf(alarms)), FM_FAIL);
@@ -176,6 +177,8 @@ TEST_P(CurrentTable, LongListsGoAThousandAtATimeUntilAFailureOrAStop) {
     EXPECT_THAT(traces().containing(", the system is stopping!"),
                 ElementsAre("CurAlmLogMgr::processAckorUnAckAlarms, the system is stopping!",
                             "CurAlmLogMgr::setAlmAttr, the system is stopping!"));
+    EXPECT_EQ(table.processChangeAlarms({}), FM_FAIL);
+    EXPECT_EQ(table.setAlmAttr({}), FM_FAIL);
 }
 
 TEST_P(CurrentTable, FromTwoHundredRowsOnADeletionGoesThroughTheTemporaryTable) {
