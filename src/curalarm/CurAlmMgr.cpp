@@ -69,7 +69,7 @@ void CurAlmMgr::setNeedVerifyFlag(bool needed) {
 }
 
 void CurAlmMgr::modAlmAttr(AlarmAttribute_t& attribute) {
-    _impl->buffer().addModLog(attribute);
+    _impl->buffer().addModLog(attribute, ChangeOf::RowAlone);
 }
 
 unsigned long CurAlmMgr::getDoingModBufSize() const {

@@ -84,6 +84,7 @@ public:
     void setNeedVerifyFlag(bool needed);
 
     /// Queues an attribute change for the table alone. The ids of rows not yet inserted are taken out of it.
+    /// A later change, clear or acknowledgement of the alarm writes all of its own columns from memory again.
     void modAlmAttr(AlarmAttribute_t& attribute);
     unsigned long getDoingModBufSize() const;
     /// Whether the row of any of these alarms is waiting to be deleted.

@@ -314,6 +314,7 @@ private:
     void storeNewLogs();
     void storeUpdates();
     void storeUpdate(const UpdateStep& step, const LogIdSet& toWriteAgain);
+    void applyLaterValues(const LaterValues& later, AlarmHandles& alarms) const;
     void storeModLogs();
     long waitHisAlmLogged();
     void storeDumpLogs();

@@ -9,6 +9,22 @@ namespace {
 
 constexpr std::size_t kBusyAbove = 1000;
 
+void noteLaterValues(const AlarmAttribute_t& attribute, ChangeOf changeOf, const LogIdSet& updated,
+                     LaterValues& later) {
+    const bool rowAlone = changeOf == ChangeOf::RowAlone;
+    for (const long logId : attribute.logIds) {
+        if (rowAlone ? updated.contains(logId) : later.contains(logId)) {
+            NameValues& values = later[logId];
+            for (const FMNameValue_t& change : attribute.changes) {
+                values.remove_if([&](const FMNameValue_t& older) { return older.name == change.name; });
+                if (rowAlone) {
+                    values.push_back(change);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::size_t CurAlmLogBufferSet::operationCount() const {
@@ -26,22 +42,25 @@ void CurAlmDBBuffer::addNewLogCsn(long logId) {
 }
 
 void CurAlmDBBuffer::addClearLog(const AlmRecord_t& alarm) {
-    addUnlessNew(alarm.Csn, &CurAlmLogBufferSet::m_clearLogBuffer);
+    addUnlessNew(alarm.Csn, &CurAlmLogBufferSet::m_clearLogBuffer, &CurAlmLogBufferSet::afterClear);
 }
 
 void CurAlmDBBuffer::addChangeLog(const AlmRecord_t& alarm) {
-    addUnlessNew(alarm.Csn, &CurAlmLogBufferSet::m_chgLogBuffer);
+    addUnlessNew(alarm.Csn, &CurAlmLogBufferSet::m_chgLogBuffer, &CurAlmLogBufferSet::afterChange);
 }
 
 void CurAlmDBBuffer::addAckLog(const AlmRecord_t& alarm) {
-    addUnlessNew(alarm.Csn, &CurAlmLogBufferSet::m_ackLogBuffer, &CurAlmLogBufferSet::m_unackLogBuffer);
+    addUnlessNew(alarm.Csn, &CurAlmLogBufferSet::m_ackLogBuffer, &CurAlmLogBufferSet::afterAck,
+                 &CurAlmLogBufferSet::m_unackLogBuffer);
 }
 
 void CurAlmDBBuffer::addUnackLog(const AlmRecord_t& alarm) {
-    addUnlessNew(alarm.Csn, &CurAlmLogBufferSet::m_unackLogBuffer, &CurAlmLogBufferSet::m_ackLogBuffer);
+    addUnlessNew(alarm.Csn, &CurAlmLogBufferSet::m_unackLogBuffer, &CurAlmLogBufferSet::afterUnack,
+                 &CurAlmLogBufferSet::m_ackLogBuffer);
 }
 
-void CurAlmDBBuffer::addUnlessNew(long logId, IdSet into, IdSet outOf) {
+void CurAlmDBBuffer::addUnlessNew(long logId, IdSet into, LaterValues CurAlmLogBufferSet::*later,
+                                  IdSet outOf) {
     const MutexGuard guard(m_frontMutex);
     CurAlmLogBufferSet& front = *m_front;
     if (front.m_newLogBuffer.contains(logId)) {
@@ -51,13 +70,19 @@ void CurAlmDBBuffer::addUnlessNew(long logId, IdSet into, IdSet outOf) {
         (front.*outOf).erase(logId);
     }
     (front.*into).insert(logId);
+    (front.*later).erase(logId);
 }
 
-void CurAlmDBBuffer::addModLog(AlarmAttribute_t& attribute) {
+void CurAlmDBBuffer::addModLog(AlarmAttribute_t& attribute, ChangeOf changeOf) {
     const MutexGuard guard(m_frontMutex);
-    attribute.logIds.remove_if([this](long logId) { return m_front->m_newLogBuffer.contains(logId); });
+    CurAlmLogBufferSet& front = *m_front;
+    attribute.logIds.remove_if([&](long logId) { return front.m_newLogBuffer.contains(logId); });
     if (!attribute.logIds.empty()) {
-        m_front->m_modLogBuffer.push_back(attribute);
+        front.m_modLogBuffer.push_back(attribute);
+        noteLaterValues(attribute, changeOf, front.m_clearLogBuffer, front.afterClear);
+        noteLaterValues(attribute, changeOf, front.m_ackLogBuffer, front.afterAck);
+        noteLaterValues(attribute, changeOf, front.m_unackLogBuffer, front.afterUnack);
+        noteLaterValues(attribute, changeOf, front.m_chgLogBuffer, front.afterChange);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <list>
+#include <map>
 #include <memory>
 
 #include "common/AlarmHandle.h"
@@ -10,6 +11,13 @@
 #include "outside/sysutil/Locks.h"
 
 namespace Kofafm {
+
+/// By log id, the values that a row alone was given after an update of it was recorded. The update writes
+/// them in place of memory's, which are older.
+using LaterValues = std::map<long, NameValues>;
+
+/// Whether memory has taken an attribute change too.
+enum class ChangeOf { MemoryAndRow, RowAlone };
 
 /// What one store has to write. The sets hold log ids only: the store writes the values that the alarms have
 /// when it runs, so many changes of one alarm cost one write.
@@ -22,6 +30,11 @@ struct CurAlmLogBufferSet {
     std::list<AlarmAttribute_t> m_modLogBuffer;  ///< In the order of arrival.
     LogIdSet m_dumpLogBuff;                      ///< Rows to delete.
     AlarmHandles delAlmBuff;                     ///< Alarms that left memory, for the history.
+
+    LaterValues afterClear;
+    LaterValues afterAck;
+    LaterValues afterUnack;
+    LaterValues afterChange;
 
     /// Alarms waiting for the history are not counted.
     std::size_t operationCount() const;
@@ -43,7 +56,7 @@ public:
     void addAckLog(const AlmRecord_t& alarm);
     void addUnackLog(const AlmRecord_t& alarm);
     /// Takes the ids of rows yet to be inserted out of `attribute`.
-    void addModLog(AlarmAttribute_t& attribute);
+    void addModLog(AlarmAttribute_t& attribute, ChangeOf changeOf = ChangeOf::MemoryAndRow);
     /// The alarm goes to the history, and then its row is deleted.
     void addDelLog(const AlarmHandle& alarm);
     /// The row is deleted, without a history write.
@@ -72,7 +85,7 @@ public:
 private:
     using IdSet = LogIdSet CurAlmLogBufferSet::*;
 
-    void addUnlessNew(long logId, IdSet into, IdSet outOf = nullptr);
+    void addUnlessNew(long logId, IdSet into, LaterValues CurAlmLogBufferSet::*later, IdSet outOf = nullptr);
 
     mutable ACE_Thread_Mutex m_frontMutex;
     unsigned int _maxHisAlmCount;

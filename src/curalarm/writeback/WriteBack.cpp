@@ -13,6 +13,7 @@ constexpr int kMaxRetries = 3;
 /// A step that copies some columns of its alarms from memory into their rows.
 struct CurAlmMgrImpl::UpdateStep {
     LogIdSet CurAlmLogBufferSet::*logIds;
+    LaterValues CurAlmLogBufferSet::*later;
     long (CurAlmLogMgr::*write)(const AlarmHandles&) const;
     const char* timer;
     const char* counted;
@@ -136,18 +137,18 @@ void CurAlmMgrImpl::storeNewLogs() {
 /// Ids that a pending attribute change names stay in their sets, to be written once more after it.
 void CurAlmMgrImpl::storeUpdates() {
     static constexpr UpdateStep kSteps[] = {
-        {&CurAlmLogBufferSet::m_chgLogBuffer, &CurAlmLogMgr::processChangeAlarms,
-         "AB@storeIntoDB_m_chgLogBuffer", "StoreIntoDB, changeAlm csnNum : %d, almNum : %d",
-         "StoreIntoDB, changeAlm log failed. retry : %d"},
-        {&CurAlmLogBufferSet::m_clearLogBuffer, &CurAlmLogMgr::processClearAlarms,
-         "AB@storeIntoDB_m_clearLogBuffer", "StoreIntoDB, clearAlm csnNum : %d, almNum : %d",
-         "StoreIntoDB, clearAlm log failed. retry : %d"},
-        {&CurAlmLogBufferSet::m_ackLogBuffer, &CurAlmLogMgr::processAckorUnAckAlarms,
-         "AB@storeIntoDB_m_ackLogBuffer", "StoreIntoDB, ackAlm csnNum : %d, almNum : %d",
-         "StoreIntoDB, ackAlm log failed. retry : %d"},
-        {&CurAlmLogBufferSet::m_unackLogBuffer, &CurAlmLogMgr::processAckorUnAckAlarms,
-         "AB@storeIntoDB_m_unackLogBuffer", "StoreIntoDB, unackAlm csnNum : %d, almNum : %d",
-         "StoreIntoDB, unackAlm log failed. retry : %d"},
+        {&CurAlmLogBufferSet::m_chgLogBuffer, &CurAlmLogBufferSet::afterChange,
+         &CurAlmLogMgr::processChangeAlarms, "AB@storeIntoDB_m_chgLogBuffer",
+         "StoreIntoDB, changeAlm csnNum : %d, almNum : %d", "StoreIntoDB, changeAlm log failed. retry : %d"},
+        {&CurAlmLogBufferSet::m_clearLogBuffer, &CurAlmLogBufferSet::afterClear,
+         &CurAlmLogMgr::processClearAlarms, "AB@storeIntoDB_m_clearLogBuffer",
+         "StoreIntoDB, clearAlm csnNum : %d, almNum : %d", "StoreIntoDB, clearAlm log failed. retry : %d"},
+        {&CurAlmLogBufferSet::m_ackLogBuffer, &CurAlmLogBufferSet::afterAck,
+         &CurAlmLogMgr::processAckorUnAckAlarms, "AB@storeIntoDB_m_ackLogBuffer",
+         "StoreIntoDB, ackAlm csnNum : %d, almNum : %d", "StoreIntoDB, ackAlm log failed. retry : %d"},
+        {&CurAlmLogBufferSet::m_unackLogBuffer, &CurAlmLogBufferSet::afterUnack,
+         &CurAlmLogMgr::processAckorUnAckAlarms, "AB@storeIntoDB_m_unackLogBuffer",
+         "StoreIntoDB, unackAlm csnNum : %d, almNum : %d", "StoreIntoDB, unackAlm log failed. retry : %d"},
     };
     LogIdSet toWriteAgain;
     for (const AlarmAttribute_t& attribute : m_buffer.back().m_modLogBuffer) {
@@ -166,7 +167,8 @@ void CurAlmMgrImpl::storeUpdate(const UpdateStep& step, const LogIdSet& toWriteA
         return;
     }
     const CCalculateTime timer(step.timer, logIds.size());
-    const AlarmHandles alarms = alarmsToWrite(logIds);
+    AlarmHandles alarms = alarmsToWrite(logIds);
+    applyLaterValues(m_buffer.back().*step.later, alarms);
     FM_TRACE(Progress, step.counted, logIds.size(), alarms.size());
     if ((m_table.*step.write)(alarms) != FM_SUCCESS) {
         FM_TRACE(Failure, step.failed, m_retryCount);
@@ -180,6 +182,20 @@ void CurAlmMgrImpl::storeUpdate(const UpdateStep& step, const LogIdSet& toWriteA
         }
     }
     m_buffer.changeBack([&](CurAlmLogBufferSet& set) { set.*step.logIds = std::move(kept); });
+}
+
+/// The handles copy on write, so memory keeps its own values.
+void CurAlmMgrImpl::applyLaterValues(const LaterValues& later, AlarmHandles& alarms) const {
+    if (later.empty()) {
+        return;
+    }
+    for (AlarmHandle& alarm : alarms) {
+        if (const auto values = later.find(alarm.read().Csn); values != later.end()) {
+            for (const auto& [accessor, value] : settersOf(values->second)) {
+                accessor->setStrValue(alarm.write(), value.c_str());
+            }
+        }
+    }
 }
 
 void CurAlmMgrImpl::storeModLogs() {

@@ -212,6 +212,65 @@ TEST_P(WriteBack, AnAttributeChangeDoesNotUndoWhatCameAfterItEvenInARetry) {
     }
 }
 
+TEST_P(WriteBack, OfAnUpdateAndAChangeOfTheRowAloneTheLaterStaysEvenInARetry) {
+    long port = 0;
+    long logId = 0;
+    using Action = std::function<void()>;
+    const auto inRow = [&](const char* name) -> Action {
+        return [&logId, name] {
+            AlarmAttribute_t attribute{{logId}, {{name, "7"}}};
+            current().modAlmAttr(attribute);
+        };
+    };
+    const auto inBoth = [&](const char* name) -> Action {
+        return [&logId, name] { change(logId, {{name, "3"}}); };
+    };
+    const Action update = [&] { feedChange(fault(port, port), Severity::Critical); };
+    const Action clear = [&] { clearByHand({logId}); };
+    const Action ack = [&] { acknowledge({logId}); };
+    const Action unack = [&] {
+        ErrSeq refused;
+        current().unackAlarmByLogId(kAlice, kNow, {logId}, refused);
+    };
+    // The actions, and the columns in which the row then keeps its own value.
+    const std::pair<std::vector<Action>, std::set<std::string>> cases[] = {
+        {{update, inRow("para8")}, {"para8"}},
+        {{clear, inRow("ClearUtc")}, {"ClearUtc"}},
+        {{ack, inRow("Operator")}, {"Operator"}},
+        {{ack, unack, inRow("Operator")}, {"Operator"}},
+        {{update, inRow("para8"), update}, {}},
+        {{ack, inRow("Operator"), unack, ack}, {}},
+        {{inBoth("AlmLevel"), update, inRow("para8")}, {"para8"}},
+        {{update, inRow("para8"), inRow("AlmLevel"), inBoth("para8")}, {"AlmLevel"}},
+        {{update, inRow("para8"), inRow("Operator"), ack}, {"para8"}},
+    };
+    for (const auto& [actions, own] : cases) {
+        // Each of the first three writes fails in turn, and then none.
+        for (const int failing : {0, 1, 2, 99}) {
+            SCOPED_TRACE(testing::Message() << "case " << port / 4 << ", write " << failing);
+            ++port;
+            logId = raiseAndStore(fault(port, port));
+            for (const Action& action : actions) {
+                action();
+            }
+            database().failOnce(callWith("tbl_cur_alm "), failing);
+            EXPECT_EQ(store(), failing == 99 ? FM_SUCCESS : FM_FAIL);
+            database().heal();
+            EXPECT_EQ(store(), FM_SUCCESS);
+
+            const AlmRecord_t alarm = inMemory(logId);
+            const std::pair<const char*, long> values[] = {{"para8", alarm.para8},
+                                                           {"AlmLevel", alarm.AlmLevel},
+                                                           {"ClearUtc", alarm.getClearUtcTime()},
+                                                           {"Operator", alarm.Operator}};
+            for (const auto& [name, value] : values) {
+                EXPECT_NE(value, 7) << name;
+                EXPECT_EQ(column(name, logId), own.contains(name) ? 7 : value) << name;
+            }
+        }
+    }
+}
+
 TEST_P(WriteBack, AnAlarmThatLeavesMemoryDuringAStoreStillGetsItsRow) {
     const long logId = raise(fault(1));
     database().failOnce(rowInsert());
