@@ -46,6 +46,7 @@ long CAlarmLogMgr::deleteDumpLogsFromTbl(const std::list<long>& logIds, ErrSeq& 
 
     TableNames done;
     for (const auto& [table, tableIds] : tables) {
+        const ReadGuard batch = m_pLogTableMgr->beginBatch();
         if ((markForRebuild && !markBeforeDeleting(table)) || !deleteRows(table, tableIds)) {
             return FM_FAIL;
         }
@@ -66,16 +67,20 @@ long CAlarmLogMgr::batchModifyAlarmIdentifier(const AlarmHandles& alarms) const 
             flags.emplace(logIds.back(), alarm.read().getFlag());
         }
     }
-    const LogIdsByTable tables = tablesOf(logIds);
-    if (tables.empty()) {
+    long status = FM_SUCCESS;
+    ErrSeq inNoTable;
+    const std::size_t tables = changeTablesOf(logIds, inNoTable, [&](const std::string& table, const auto&) {
+        if (status == FM_SUCCESS) {
+            status = CFMDBUtil::batchModifyAlarmIdentifier(table, flags);
+        }
+    });
+    if (tables == 0) {
         FM_TRACE(Failure,
                  "CAlarmLogMgr::batchModifyAlarmIdentifier: table manager can't tell which table to modify");
         return FM_FAIL;
     }
-    for (const std::string& table : tables | std::views::keys) {
-        if (const long status = CFMDBUtil::batchModifyAlarmIdentifier(table, flags); status != FM_SUCCESS) {
-            return status;
-        }
+    if (status != FM_SUCCESS) {
+        return status;
     }
     FM_TRACE(Failure, "CAlarmLogMgr::batchModifyAlarmIdentifier: CFMDBUtil::modifyAlarmIdentifier succeed !");
     return FM_SUCCESS;

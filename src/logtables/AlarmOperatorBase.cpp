@@ -29,16 +29,23 @@ bool changesOccurrenceTime(const NameValues& changes) {
 
 /// A record that is moved in time must take its table's range along, or no query by time would find it.
 long changeTable(CLogTableStrategy& strategy, const std::string& table, const AlarmAttribute_t& attribute,
-                 ErrSeq& errSeq) {
-    const bool movesRecords = changesOccurrenceTime(attribute.changes);
-    if (movesRecords && strategy.markForRebuild(table) != FM_SUCCESS) {
-        std::ranges::copy(attribute.logIds, std::back_inserter(errSeq[FM_FAIL]));
-        return FM_FAIL;
+                 ErrSeq& errSeq, long& changedRows) {
+    const auto update = [&] {
+        return QZFMAlarmLogUpdater().setAlarmAttribute(attribute, errSeq, table, changedRows);
+    };
+    if (!changesOccurrenceTime(attribute.changes)) {
+        return update();
     }
-    const long status = QZFMAlarmLogUpdater().setAlarmAttribute(attribute, errSeq, table);
-    if (movesRecords) {
-        strategy.updateLogTableInfo({table});
+    long status = FM_FAIL;
+    {
+        const ReadGuard batch = strategy.beginBatch();
+        if (strategy.markForRebuild(table, attribute.changes) != FM_SUCCESS) {
+            std::ranges::copy(attribute.logIds, std::back_inserter(errSeq[FM_FAIL]));
+            return FM_FAIL;
+        }
+        status = update();
     }
+    strategy.updateLogTableInfo({table});
     return status;
 }
 
@@ -133,26 +140,47 @@ long CAlarmOperatorBase::statusOfTables(std::size_t failed, std::size_t all) {
     return failed == all ? FM_FAIL : FM_PART_SUCCESS;
 }
 
+std::size_t CAlarmOperatorBase::changeTablesOf(const std::list<long>& logIds, ErrSeq& errSeq,
+                                               const TableChange& change) const {
+    LogIdsByTable tables;
+    m_pLogTableMgr->getTableByLogIds(logIds, tables, errSeq);
+    const auto view = tables.extract(Table::CurrentAlarmView);
+    if (view) {
+        change(view.key(), view.mapped());
+        tables.clear();
+        ErrSeq filedAlready;
+        m_pLogTableMgr->getTableByLogIds(logIds, tables, filedAlready);
+        tables.erase(view.key());
+    }
+    for (const auto& [table, tableIds] : tables) {
+        change(table, tableIds);
+    }
+    return tables.size() + (view ? 1 : 0);
+}
+
 long CAlarmOperatorBase::setAlmAttr(const AlarmAttribute_t& attribute, ErrSeq& errSeq) {
     if (!m_pLogTableMgr) {
         FM_TRACE(Failure, "CAlarmOperatorBase::setAlmAttr, m_pLogTableMgr is NULL");
         return FM_FAIL;
     }
-    LogIdsByTable tables;
-    m_pLogTableMgr->getTableByLogIds(attribute.logIds, tables, errSeq);
     std::size_t failed = 0;
-    for (const auto& [table, logIds] : tables) {
-        if (changeTable(*m_pLogTableMgr, table, {logIds, attribute.changes}, errSeq) == FM_FAIL) {
+    bool isAnyRowChanged = false;
+    const auto change = [&](const std::string& table, const std::list<long>& logIds) {
+        long changedRows = 0;
+        if (changeTable(*m_pLogTableMgr, table, {logIds, attribute.changes}, errSeq, changedRows) ==
+            FM_FAIL) {
             FM_TRACE(Progress, "CAlarmOperatorBase::setAlmAttr, setAlarmAttribute failed.Ret: %d,Cnt:%d",
                      FM_FAIL, failed);
             ++failed;
         }
-    }
-    if (failed == tables.size()) {
+        isAnyRowChanged = isAnyRowChanged || changedRows > 0;
+    };
+    const std::size_t tables = changeTablesOf(attribute.logIds, errSeq, change);
+    if (tables == 0 || (failed > 0 && !isAnyRowChanged)) {
         FM_TRACE(Progress, "CAlarmOperatorBase::setAlmAttr,all failed! Cnt:%d", failed);
         return FM_FAIL;
     }
-    return statusOfTables(failed, tables.size());
+    return statusOfTables(failed, tables);
 }
 
 long CAlarmOperatorBase::setAlarmAttribute(const std::list<AlarmAttribute_t>& attributes, ErrSeq& errSeq) {

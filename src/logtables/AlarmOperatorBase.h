@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -45,7 +46,8 @@ public:
     /// Has no time limit.
     void WaitUntilQueryStop() const;
 
-    // ---- Operations.
+    // ---- Operations. A change to an alarm in the current-alarm view reaches only that row: the history is
+    // later written from memory, so change such an alarm through CurAlmMgr.
 
     /// Sets one flag of a record's flag word. Mind the order: the managers' overrides take the log id first.
     virtual long modifyAlarmIdentifier(long flagNumber, long logId, long on);
@@ -53,8 +55,8 @@ public:
     /// getAlmTime of the event log (log type 2 or 7) or of the alarm log (3 or 6); 0 for any other type.
     long getAlmTime(long logType, long which, long timeType, long& date, long& time) const;
 
-    /// Applies an attribute change to every table that may hold its log ids. FM_PART_SUCCESS when some of the
-    /// tables failed; FM_FAIL when all did, or there is none.
+    /// Applies an attribute change to every table that may hold its log ids. When a table failed:
+    /// FM_PART_SUCCESS if a row of another has changed, else FM_FAIL. FM_FAIL too when there is no table.
     long setAlmAttr(const AlarmAttribute_t& attribute, ErrSeq& errSeq);
     /// FM_PART_SUCCESS when some of the changes were made, but not all of them wholly.
     long setAlarmAttribute(const std::list<AlarmAttribute_t>& attributes, ErrSeq& errSeq);
@@ -88,6 +90,13 @@ protected:
                                  const std::vector<FieldSortItem_t>& sortItems, std::list<long>& logIds);
     /// Appends the tables that hold records of at least this age.
     void getExportTables(long days, TableNames& tables) const;
+
+    using TableChange = std::function<void(const std::string& table, const std::list<long>& logIds)>;
+    /// Calls `change` for each table that may hold some of the ids, and answers how many there were. The view
+    /// comes first and the others are looked up after it, so an alarm that has left it meanwhile is still
+    /// met.
+    std::size_t changeTablesOf(const std::list<long>& logIds, ErrSeq& errSeq,
+                               const TableChange& change) const;
 
     /// FM_SUCCESS, or else FM_FAIL with `text` in the trace.
     static long traceFailure(long status, const char* text);

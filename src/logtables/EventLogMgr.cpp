@@ -172,16 +172,19 @@ long CEventLogMgr::deleteDumpLogsFromTbl(const std::list<long>& logIds, ErrSeq& 
     }
     long deleted = 0;
     for (const auto& [table, tableIds] : tablesOf(logIds)) {
-        if (markForRebuild && !markBeforeDeleting(table)) {
-            return FM_FAIL;
+        {
+            const ReadGuard batch = m_pLogTableMgr->beginBatch();
+            if (markForRebuild && !markBeforeDeleting(table)) {
+                return FM_FAIL;
+            }
+            const std::set<long> distinctIds(tableIds.begin(), tableIds.end());
+            long count = 0;
+            if (m_pLogDeleter->deleteAlarmByCsnSeq(distinctIds, table, count) != FM_SUCCESS) {
+                FM_TRACE(Failure, "CEventLogMg deleteAlarmByCsnSeq err.log size: %d,del size %d.",
+                         distinctIds.size(), count);
+            }
+            deleted += count;
         }
-        const std::set<long> distinctIds(tableIds.begin(), tableIds.end());
-        long count = 0;
-        if (m_pLogDeleter->deleteAlarmByCsnSeq(distinctIds, table, count) != FM_SUCCESS) {
-            FM_TRACE(Failure, "CEventLogMg deleteAlarmByCsnSeq err.log size: %d,del size %d.",
-                     distinctIds.size(), count);
-        }
-        deleted += count;
         if (markForRebuild) {
             m_pLogTableMgr->updateLogTableInfo({table});
         }

@@ -71,13 +71,18 @@ long CLogMgrBase::modifyAlarmIdentifier(long logId, long flagNumber, long on) {
         return FM_FAIL;
     }
     const MutexGuard guard(m_modifyMutex);
-    const LogIdsByTable tables = tablesOf({logId});
-    for (const std::string& table : tables | std::views::keys) {
-        if (CFMDBUtil::modifyAlarmIdentifier(table, flagNumber, logId, on) == FM_SUCCESS) {
-            return FM_SUCCESS;
-        }
+    // The view's row does not end the search: an alarm on its way to the history is in both.
+    bool isInView = false;
+    bool isInTable = false;
+    ErrSeq inNoTable;
+    const std::size_t tables = changeTablesOf({logId}, inNoTable, [&](const std::string& table, const auto&) {
+        bool& isChanged = table == Table::CurrentAlarmView ? isInView : isInTable;
+        isChanged = isChanged || CFMDBUtil::modifyAlarmIdentifier(table, flagNumber, logId, on) == FM_SUCCESS;
+    });
+    if (isInView || isInTable) {
+        return FM_SUCCESS;
     }
-    FM_TRACE(Failure, tables.empty() ? texts.noTable : texts.failed);
+    FM_TRACE(Failure, tables == 0 ? texts.noTable : texts.failed);
     return FM_FAIL;
 }
 

@@ -38,6 +38,11 @@ void traceRow(const char* format, const TableInfo& row, const Values&... leading
              row.UpdateFlag);
 }
 
+void widenTo(long time, long& min, long& max) {
+    min = std::min(min, time);
+    max = std::max(max, time);
+}
+
 bool isKnownToBeGone(const std::string& table) {
     bool exists = true;
     return CFMDBTools::IsTableExist(table, exists) == FM_SUCCESS && !exists;
@@ -226,10 +231,24 @@ long CLogTableStrategy::writeFlag(TableInfo& row, long flag) const {
     return status;
 }
 
-long CLogTableStrategy::markForRebuild(const std::string& table) {
+long CLogTableStrategy::markForRebuild(const std::string& table, const NameValues& changes) {
     const WriteGuard guard = m_tblInfoLock.write();
     TableInfo* row = findRow(table);
-    return row == nullptr || isView(*row) ? FM_SUCCESS : writeFlag(*row, TableInfo::kMustRebuild);
+    if (row == nullptr || isView(*row)) {
+        return FM_SUCCESS;
+    }
+    if (const long status = writeFlag(*row, TableInfo::kMustRebuild); status != FM_SUCCESS) {
+        return status;
+    }
+    // The registry needs only the mark: no start succeeds without rebuilding the row.
+    for (const auto& [name, value] : changes) {
+        if (name == Column::OccurUtc) {
+            widenTo(StringToLong(value), row->MinOccurTime, row->MaxOccurTime);
+        } else if (name == Column::OccurTime) {
+            widenTo(StringToLong(value), row->MinNEOccurTime, row->MaxNEOccurTime);
+        }
+    }
+    return FM_SUCCESS;
 }
 
 long CLogTableStrategy::updateLogTableInfo(const TableNames& tables) {

@@ -49,9 +49,10 @@ public:
     long init();
     /// Writes the out-of-date rows back, which spares the next start their rebuilding. Always FM_SUCCESS.
     long finalize();
-    /// To be called before records are deleted from a table: its row stays marked, also across finalize(),
-    /// until it has been rebuilt.
-    long markForRebuild(const std::string& table);
+    /// To be called before a table's records are deleted or get `changes`, in one batch with that. Until it
+    /// is rebuilt the row stays marked, also across finalize(), and covers the occurrence times in `changes`
+    /// too.
+    long markForRebuild(const std::string& table, const NameValues& changes = {});
     /// Rebuilds the rows of these tables. Always FM_SUCCESS: what fails is left to the next start.
     long updateLogTableInfo(const TableNames& tables);
     void outPutTableInfo() const;

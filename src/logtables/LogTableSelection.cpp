@@ -114,12 +114,21 @@ void CLogTableStrategy::getOldestTableByExpireTime(long expireTime, TableNames& 
         kAbnormalKey, 1,
         "CLogTableStrategy::getOldestTableByExpireTime abnormal, tbName:%s, lMaxUtc:%d, lExpireTime:%d");
     for (auto rows = m_logTblInfos.upper_bound(kAbnormalKey); rows != m_logTblInfos.end();) {
-        const long week = rows->first;
-        ++rows;  // the week's key may go
-        if (Week::endOf(week * Week::kSeconds) <= expireTime) {
-            takeExpired(
-                week, 1,
-                "CLogTableStrategy::getOldestTableByExpireTime normal, tbName:%s, lMaxUtc:%d, lExpireTime:%d");
+        const auto [week, tables] = *rows++;  // a copy, for the week's key may go
+        if (Week::endOf(week * Week::kSeconds) > expireTime) {
+            continue;
+        }
+        for (auto row = tables.rbegin(); row != tables.rend() && tablesLeft(names) > 1; ++row) {
+            FM_TRACE(
+                Failure,
+                "CLogTableStrategy::getOldestTableByExpireTime normal, tbName:%s, lMaxUtc:%d, lExpireTime:%d",
+                row->TableName, row->MaxOccurTime, expireTime);
+            // A record that was moved to a later time keeps back its own table, and no other.
+            if (row->MaxOccurTime <= expireTime) {
+                std::list<TableInfo> noneToRelink;
+                removeRow(row->TableName, noneToRelink);
+                names.push_back(row->TableName);
+            }
         }
     }
 }

@@ -38,13 +38,21 @@ TEST_P(HandOver, TakesTheWeeksThatAreOverButNeverTheLastTable) {
     EXPECT_THAT(historyRows(), SizeIs(5)) << "the tables stay for the dump task";
 }
 
-TEST_P(HandOver, KeepsATableOfAnExpiredWeekThatHoldsALaterRecord) {
-    write({weeksOld(1, 3), weeksOld(2, 2), numbered(3)});
+TEST_P(HandOver, KeepsOnlyThoseTablesOfAnExpiredWeekThatHoldALaterRecord) {
+    limitTablesTo(1);
+    write({weeksOld(1, 3), weeksOld(2, 3), weeksOld(3, 3), weeksOld(4, 3), weeksOld(5, 2), numbered(6)});
+    const NameValues moves{{Column::OccurUtc, std::to_string(kNow)}, {Column::OccurTime, "5"}};
     ErrSeq errSeq;
-    EXPECT_EQ(history().setAlmAttr({{1}, {{Column::OccurUtc, std::to_string(kNow)}}}, errSeq), FM_SUCCESS);
+    EXPECT_EQ(history().setAlmAttr({{1}, moves}, errSeq), FM_SUCCESS);
+    database().failAlways(callWith("from " + alarmTable(3)));
+    EXPECT_EQ(history().setAlmAttr({{3}, moves}, errSeq), FM_SUCCESS) << "only the rebuilding fails";
+    database().heal();
     expectAllWithinReach();
 
-    EXPECT_THAT(expire(kThisWeek), ElementsAre(alarmTable(2)));
+    EXPECT_THAT(expire(kThisWeek), ElementsAre(alarmTable(2), alarmTable(4), alarmTable(5)));
+
+    restart();
+    EXPECT_THAT(covering(kNow, kNow), Contains(alarmTable(3)));
 }
 
 TEST_P(HandOver, TakesTheOldestTablesUntilTheyHoldMoreThanAShareOfTheRecords) {

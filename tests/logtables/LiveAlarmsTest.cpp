@@ -23,6 +23,49 @@ std::vector<long> byId(long logId) {
     return logIdsOf(records);
 }
 
+TEST_P(LiveAlarms, TakeAChangeWhileTheyMoveToTheHistory) {
+    CAlarmLogMgr& log = *CAlarmLogMgr::instance();
+    ASSERT_EQ(log.getLogTableStrategy()->setParams({{"logTableCount", "1"}}), FM_SUCCESS);
+    ErrSeq errSeq;
+    const std::function<long(long)> changes[] = {
+        [&](long logId) { return log.modifyAlarmIdentifier(logId, 2, 1); },
+        [&](long logId) {
+            return log.setAlarmAttribute({{{logId}, {{Column::Flags, "4"}}}}, errSeq);
+        },
+        [&](long logId) {
+            AlmRecord_t alarm = numbered(logId);
+            alarm.setFlag(4);
+            return log.batchModifyAlarmIdentifier(handlesOf({alarm}));
+        }};
+    const auto startsChange = [](const std::string& call) {
+        return call == "begin" || call.starts_with("update");
+    };
+    long port = 0;
+    const auto flagsInNewestTable = [&](long logId) {
+        return column(Column::Flags, logId, "tbl_alm_log_" + std::to_string(port));
+    };
+    for (const auto& change : changes) {
+        ++port;
+        const long logId = raiseAndStore(fault(port, port));
+        database().before(startsChange, [&] {
+            finish(logId);
+            store();
+        });
+        EXPECT_EQ(change(logId), FM_SUCCESS) << port;
+        EXPECT_EQ(flagsInNewestTable(logId), 4) << port;
+    }
+
+    // Half-way the alarm is in both, and it is the history's row that lasts.
+    ++port;
+    const long logId = raiseAs(AlarmStatus::Finished, fault(port, port));
+    ASSERT_EQ(store(), FM_SUCCESS);
+    finish(logId);
+    database().failOnce(callWith("delete from tbl_cur_alm"));
+    ASSERT_EQ(store(), FM_FAIL);
+    EXPECT_EQ(changes[0](logId), FM_SUCCESS);
+    EXPECT_EQ(flagsInNewestTable(logId), 4);
+}
+
 TEST_P(LiveAlarms, ShowInTheHistoryOnlyOnRequestOnceFinishedAlarmsMoveAtOnce) {
     const long live = raiseAndStore(fault(1));
     EXPECT_THAT(byCondition(false), ElementsAre(live));

@@ -60,17 +60,20 @@ TEST_P(OperatorBase, ChangesAndDeletesInItsTable) {
 }
 
 TEST_P(OperatorBase, TellsWhetherAnAttributeChangeReachedEveryTable) {
-    write({numbered(1), weeksOld(2, 1)});
+    write({numbered(1), weeksOld(2, 1), numbered(5), weeksOld(6, 1)});
     insert(Table::CurrentAlarms, {finished(numbered(3))});
     const AlarmAttribute_t change{{1, 2, 3}, {{"para1", "5"}}};
     ErrSeq errSeq;
 
     database().failAlways(callWith(alarmTable(1)));
     EXPECT_EQ(history().setAlmAttr(change, errSeq), FM_PART_SUCCESS);
-    EXPECT_EQ(errSeq, (ErrSeq{{FM_FAIL, {1}}}));
+    EXPECT_EQ(errSeq, (ErrSeq{{FM_FAIL, {1, 2, 3}}})) << "all in the failed table's range";
     EXPECT_EQ(column("para1", 2, alarmTable(2)), 5);
     EXPECT_EQ(column("para1", 3), 5);
     EXPECT_EQ(history().setAlarmAttribute({change}, errSeq), FM_PART_SUCCESS);
+    EXPECT_EQ(history().setAlarmAttribute({{{1, 3}, change.changes}}, errSeq), FM_PART_SUCCESS);
+    EXPECT_EQ(history().setAlarmAttribute({{{1}, change.changes}}, errSeq), FM_FAIL) << "not in the view";
+    EXPECT_EQ(history().setAlarmAttribute({{{5}, change.changes}}, errSeq), FM_FAIL) << "nor in table 2";
 
     database().heal();
     const AlarmAttribute_t inNoTable{{-1}, change.changes};

@@ -1,6 +1,7 @@
 #include <future>
 
 #include "logtables/Logs.h"
+#include "support/HeldBack.h"
 
 namespace Kofafm::test {
 namespace {
@@ -98,6 +99,28 @@ TEST_P(Registry, ARowWhoseRebuildingFailedIsRebuiltAtTheNextStart) {
         restart();
         EXPECT_EQ(registered(alarmTable(1)).TotalCount, 1) << call;
     }
+}
+
+TEST_P(Registry, ARowIsNotRebuiltBetweenItsMarkAndTheChangeOfItsTable) {
+    write({numbered(1)});
+    writeEvents({numbered(1)});
+    const auto expectRebuildingWaits = [&](CLogMgrBase& log, const std::string& verb,
+                                           const std::string& table, const std::function<long()>& change) {
+        std::future<void> rebuilding;
+        database().before(callWith(verb + table), [&] {
+            rebuilding = heldBack([&] { log.getLogTableStrategy()->updateLogTableInfo({table}); });
+        });
+        EXPECT_EQ(change(), FM_SUCCESS);
+        EXPECT_TRUE(rebuilding.valid()) << verb << table;
+    };
+    ErrSeq errSeq;
+    expectRebuildingWaits(history(), "update ", alarmTable(1), [&] {
+        return history().setAlmAttr({{1}, {{Column::OccurUtc, "5"}}}, errSeq);
+    });
+    expectRebuildingWaits(history(), "delete from ", alarmTable(1),
+                          [&] { return history().deleteDumpLogsFromTbl({1}, errSeq, true); });
+    expectRebuildingWaits(events(), "delete from ", eventTable(1),
+                          [&] { return events().deleteDumpLogsFromTbl({1}, errSeq, true); });
 }
 
 /// Makes a table, widens a range, rebuilds, restarts and writes again, whatever fails on the way.

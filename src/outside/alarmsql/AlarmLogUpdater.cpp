@@ -47,7 +47,8 @@ std::optional<Sql> storedValue(const QZFMAlarmFieldProp& column, const std::stri
     return value(numbers.front());
 }
 
-long write(const NewValues& values, const std::list<long>& logIds, const std::string& table) {
+long write(const NewValues& values, const std::list<long>& logIds, const std::string& table,
+           long& changedRows) {
     Sql assignments;
     for (const auto& [column, text] : values) {
         const std::optional<Sql> stored = storedValue(*column, text);
@@ -57,15 +58,23 @@ long write(const NewValues& values, const std::list<long>& logIds, const std::st
         assignments.append(", ", name(column->dbName) + " = " + *stored);
     }
     return change("QZFMAlarmLogUpdater::setAlarmAttribute",
-                  update(table, std::move(assignments), isOneOf(Column::Csn, logIds)));
+                  update(table, std::move(assignments), isOneOf(Column::Csn, logIds)), changedRows);
 }
 
 }  // namespace
 
 long QZFMAlarmLogUpdater::setAlarmAttribute(const AlarmAttribute_t& attribute, ErrSeq& errSeq,
                                             const std::string& table) const {
+    long changedRows = 0;
+    return setAlarmAttribute(attribute, errSeq, table, changedRows);
+}
+
+long QZFMAlarmLogUpdater::setAlarmAttribute(const AlarmAttribute_t& attribute, ErrSeq& errSeq,
+                                            const std::string& table, long& changedRows) const {
+    changedRows = 0;
     const NewValues values = newValuesOf(attribute.changes);
-    if (values.empty() || attribute.logIds.empty() || write(values, attribute.logIds, table) == FM_SUCCESS) {
+    if (values.empty() || attribute.logIds.empty() ||
+        write(values, attribute.logIds, table, changedRows) == FM_SUCCESS) {
         return FM_SUCCESS;
     }
     for (const long logId : attribute.logIds) {
