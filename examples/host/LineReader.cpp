@@ -15,6 +15,8 @@ namespace {
 
 /// As much as a pipe holds, so that the read that follows a signal gets all that was sent before it.
 constexpr std::size_t kReadSize = 64 * 1024;
+/// A writer that a full pipe has held back needs a moment to show that it has more.
+constexpr int kRefillMilliseconds = 1000;
 
 int watchStopSignals() {
     sigset_t signals;
@@ -70,7 +72,10 @@ void LineReader::receive() {
     std::array<char, kReadSize> bytes;
     if (const ssize_t count = ::read(m_input, bytes.data(), bytes.size()); count > 0) {
         m_text.append(bytes.data(), static_cast<std::size_t>(count));
-        m_cutShort = m_atEnd && poll(watched.data(), 1, 0) > 0 && (input.revents & POLLIN) != 0;
+        if (m_atEnd && poll(watched.data(), 1, kRefillMilliseconds) > 0) {
+            m_cutShort = ::read(m_input, bytes.data(), 1) != 0;
+            m_text += m_cutShort ? "" : "\n";
+        }
     } else if (count == 0) {
         m_text += '\n';  // the last line may lack its end
         m_atEnd = true;

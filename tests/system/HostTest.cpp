@@ -1,5 +1,6 @@
 #include <csignal>
 #include <fstream>
+#include <thread>
 
 #include "support/Eventually.h"
 #include "support/PlatformTest.h"
@@ -132,6 +133,25 @@ TEST_P(Host, StoppedInTheMidstOfAFileSaysHowFarItCameAndFails) {
     EXPECT_EQ(host.wait(), 1);
     const std::size_t lines = 1 + currentRows().size() + historyRows().size();
     EXPECT_THAT(host.errors(), HasSubstr("stopped by a signal after line " + std::to_string(lines) + "\n"));
+}
+
+TEST_P(Host, StoppedWhileTheWriterOfItsPipeHasMoreFailsToo) {
+    HostProcess host = start();
+    host.send("store\n");
+    ASSERT_TRUE(says(host, "stored 1\n"));
+
+    // The host finds a line and the signal together, and the pipe is not refilled at once.
+    host.signal(SIGSTOP);
+    host.send(line("fault", 1));
+    host.signal(SIGTERM);
+    host.signal(SIGCONT);
+    const std::jthread writer([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            host.send("# more\n");
+        }
+    });
+    EXPECT_EQ(host.wait(), 1);
 }
 
 TEST_P(Host, ShowsOnlyTheNewestOfManyAlarms) {
