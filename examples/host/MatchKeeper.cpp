@@ -7,8 +7,17 @@
 #include "curalarm/CurAlmMgr.h"
 #include "outside/alarmsql/TableNames.h"
 #include "outside/almdefs/AlarmDefineUtil.h"
+#include "outside/faultbase/AlarmChecks.h"
 
 namespace Kofafm::example {
+namespace {
+
+bool getsNoKey(const AlmRecord_t& fault) {
+    return CAlmPersistSettingMgr::IsAlarmHasPersistFlag(fault) &&
+           CAlmPersistSettingMgr::Instance()->GetPersistStyle() != 0;
+}
+
+}  // namespace
 
 void MatchKeeper::start() {
     AlarmHandles uncleared;
@@ -28,7 +37,9 @@ MatchKeeper::Faults MatchKeeper::match(AlarmHandles& batch) {
     for (const AlarmHandle& handle : batch) {
         if (const AlmRecord_t& record = handle.read(); record.Cat == SubType::Fault) {
             accepted.push_back(handle);
-            m_holders.insert(record.Csn);
+            if (!getsNoKey(record)) {
+                m_holders.insert(record.Csn);
+            }
         } else if (record.Cat == SubType::Clear) {
             m_holders.erase(record.Csn);
         }

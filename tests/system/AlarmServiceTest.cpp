@@ -1,4 +1,5 @@
 #include "AlarmService.h"
+#include "outside/faultbase/AlarmChecks.h"
 #include "outside/faultbase/IdMgr.h"
 #include "support/Eventually.h"
 #include "support/Keys.h"
@@ -140,6 +141,19 @@ TEST_P(AlarmService, AnAlarmClearedByAnAttributeChangeFreesItsKeyOnce) {
     ASSERT_THAT(successor, SizeIs(1));
     change(loaded, "IsCleared");
     EXPECT_EQ(take({clearOf(fault(1))}), successor);
+}
+
+TEST_P(AlarmService, APersistentFaultHasNoKeyToFree) {
+    end();
+    configure([](Settings& settings) { settings.persistStyle = 1; });
+    ASSERT_EQ(start(), "");
+    const std::vector<long> holder = take({fault(1)});
+    AlmRecord_t persistent = fault(1);
+    setParamFlag(persistent.para8, ParamFlag::Persist, 1);
+
+    clearByHand(take({persistent}).back());
+
+    EXPECT_EQ(take({clearOf(fault(1))}), holder);
 }
 
 TEST_P(AlarmService, AFaultThatIntakeRefusedCanComeAgain) {
