@@ -33,7 +33,7 @@ public:
     void getAllEventLogTableInfos() const;
 
     /// Also lowers GetCnt(), never below 0. That counts the rows of the table given to init(), less these
-    /// deletions; the number of events in the log is the strategy's getTotalLogCount().
+    /// deletions, not the events in the log. The registry's counts are not lowered.
     long MODel(const std::string& fdn, std::set<long>& deletedIds) override;
     /// Deletes events that have been dumped: FM_SUCCESS when one went for each id, FM_FAIL when none went,
     /// else FM_PART_SUCCESS. Only with `markForRebuild` do the registry's counts and ranges follow.
