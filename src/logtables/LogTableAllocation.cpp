@@ -73,6 +73,9 @@ TableInfo CreateTableInfoByAlm(const AlmRecord_t& alarm, const std::string& name
 long CLogTableStrategy::allocateLogTables(const AlarmHandles& alarms, AlarmsByTable& byTable) {
     const WriteGuard guard = m_tblInfoLock.write();
     byTable.clear();
+    if (settleDoubt() != FM_SUCCESS) {
+        return FM_FAIL;
+    }
     const long now = Clock::seconds();
 
     // Where the last record went; nearly every record follows it, without a search.

@@ -58,7 +58,7 @@ long CLogTableStrategy::getLogTableInfos(long timeType, long& start, long& end,
         FM_TRACE(Failure, "CLogTableStrategy::getLogTableInfos, lTimeType  fail,  %d", timeType);
         return FM_FAIL;
     }
-    const ReadGuard guard = m_tblInfoLock.read();
+    const ReadGuard guard = readSettledRows();
     rows.clear();
     if (m_logTblInfos.empty()) {
         FM_TRACE(Failure, "CLogTableStrategy::getLogTableInfos, no table info; m_logTblInfos is null.");
@@ -133,7 +133,7 @@ long CLogTableStrategy::getAlmTime(long which, long timeType, long& date, long& 
 
 long CLogTableStrategy::getTableByLogIds(const std::list<long>& logIds, LogIdsByTable& byTable,
                                          ErrSeq& errSeq) const {
-    const ReadGuard guard = m_tblInfoLock.read();
+    const ReadGuard guard = readSettledRows();
     for (const long logId : logIds) {
         bool isFound = false;
         for (const TableInfo& row : rowsOf(m_logTblInfos)) {
@@ -188,7 +188,7 @@ long CLogTableStrategy::getTableInfoByName(const std::string& table, TableInfo& 
 }
 
 long CLogTableStrategy::getAllTableInfos(std::list<TextMap>& infos) const {
-    const ReadGuard guard = m_tblInfoLock.read();
+    const ReadGuard guard = readSettledRows();
     infos.clear();
     std::ranges::transform(rowsOf(m_logTblInfos | std::views::reverse), std::back_inserter(infos),
                            changeTableInfo2MapInfo);
@@ -197,7 +197,7 @@ long CLogTableStrategy::getAllTableInfos(std::list<TextMap>& infos) const {
 }
 
 long CLogTableStrategy::getLogTableInfos(std::list<TableInfo>& rows) const {
-    const ReadGuard guard = m_tblInfoLock.read();
+    const ReadGuard guard = readSettledRows();
     rows.clear();
     std::ranges::copy(rowsOf(m_logTblInfos | std::views::reverse), std::back_inserter(rows));
     FM_TRACE(Progress, "CLogTableStrategy::getLogTableInfos size:%d", rows.size());
@@ -205,7 +205,7 @@ long CLogTableStrategy::getLogTableInfos(std::list<TableInfo>& rows) const {
 }
 
 long CLogTableStrategy::getAllLogTables(TableNames& names) const {
-    const ReadGuard guard = m_tblInfoLock.read();
+    const ReadGuard guard = readSettledRows();
     names.clear();
     std::ranges::transform(rowsOf(m_logTblInfos), std::back_inserter(names), &TableInfo::TableName);
     FM_TRACE(Progress, "CLogTableStrategy::getAllLogTables size:%d", names.size());

@@ -58,6 +58,10 @@ long CLogTableStrategy::init() {
         FM_TRACE(Failure, "CLogTableStrategy::init,insertCurAlmTableView fail");
     }
     CKofaSettingOP::instance()->getLogTableMaxRecordNum(m_lMaxRecordNum);
+    if (m_lMaxRecordNum < 1) {
+        FM_TRACE(Failure, "CLogTableStrategy::init, recordsPerLogTable is below 1: %d", m_lMaxRecordNum);
+        return FM_FAIL;
+    }
 
     std::list<TableInfo> rows;
     if (CFMDBUtil::getTableInfoByType(Table::Registry, m_lLogType, rows) != FM_SUCCESS) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <list>
 #include <map>
 #include <ranges>
@@ -45,7 +46,8 @@ public:
 
     // ---- Start-up, repair and shutdown.
 
-    /// Reads and repairs the registry, and drops empty tables. After FM_FAIL the object is of no use.
+    /// Reads and repairs the registry, and drops empty tables. After FM_FAIL, which is also the answer to
+    /// a `recordsPerLogTable` below 1, the object is of no use.
     long init();
     /// Writes the out-of-date rows back, which spares the next start their rebuilding. Always FM_SUCCESS.
     long finalize();
@@ -97,7 +99,10 @@ public:
     long getParams(TextMap& params) const;
 
     // ---- Tables that leave. One that is handed over stays in the database, named by the name/value row
-    // TASK_TABLE, for the host's dump task. On FM_FAIL the tables in `names` may not have left.
+    // TASK_TABLE, for the host's dump task. On FM_FAIL the tables in `names` may or may not have left: the
+    // next call that needs to know asks the registry, and no record is allocated until that has answered.
+
+    enum DropMode : long { EmptyTables = 0, MissingTables = 1 };
 
     /// The next form, with the conditions "timeType", "expireTime", "wantDumpPercent" and "szTaskName".
     long getLogTablesToDrop(const NameValues& conditions, TableNames& names);
@@ -105,10 +110,26 @@ public:
     /// they hold more than `percent` of the records. The time type must be TimeType::Server.
     long getLogTablesToDrop(long timeType, long expireTime, long percent, const std::string& task,
                             TableNames& names);
-    /// Hands over the empty tables, and appends their names.
+    /// Hands over the empty tables, and appends their names. The task "LogTableMgr_init" drops them instead,
+    /// which fails at once beside a backup.
     long dropAllEmptyTable(const std::string& task, TableNames& names);
 
+    /// These two append what getLogTablesToDrop would choose, and change nothing. `*relinked` is null, or a
+    /// copy of the row that would then end the chain, good until this thread's next choice. Always
+    /// FM_SUCCESS.
+    long getOldestTableByExpireTime(long expireTime, TableNames& names, TableInfo** relinked);
+    long getOldestTablesByThreshold(long percent, TableNames& names, TableInfo** relinked);
+    /// These two hand over or drop the named tables, in the registry and in memory. FM_FAIL, with no change,
+    /// unless each is a table of the family and, for a drop, is as its DropMode says. The chain is relinked
+    /// from memory and not from `relinked`, whose rows may be stale by now.
+    long updateSaveAndDropTableInfo(const std::string& task, const std::list<TableInfo>& relinked,
+                                    const TableNames& names);
+    long updateAndDropEmptyTableInfo(long mode, const std::list<TableInfo>& relinked,
+                                     const TableNames& names);
+
 protected:
+    /// dropAllEmptyTable for either DropMode. Takes the locks itself.
+    long doDropAllEmptyTable(long mode, const std::string& task, TableNames& names);
     long getLogTableInfos(long timeType, long& start, long& end, std::list<TableInfo>& rows) const;
     long getAllTableInfos(std::list<TextMap>& infos) const;
     long getTableInfoByName(const std::string& table, TableInfo& row) const;
@@ -129,8 +150,6 @@ private:
     /// The task whose tables are dropped at once instead of being handed over.
     static constexpr char kStartUpTask[] = "LogTableMgr_init";
 
-    enum DropMode { EmptyTables = 0, MissingTables = 1 };
-
     /// Waits for the batches that are being written, without holding up look-ups, and then has the rows
     /// alone.
     struct BetweenBatches {
@@ -148,6 +167,10 @@ private:
     }
     static bool isView(const TableInfo& row) { return row.TableName == Table::CurrentAlarmView; }
     static long countRegistryRows(const std::string& table, long& count);
+    /// Locks the rows for a look-up that names tables, without those that have left unnoticed.
+    [[nodiscard]] ReadGuard readSettledRows() const;
+    long previewChoice(void (CLogTableStrategy::*take)(long, TableNames&), long limit, TableNames& names,
+                       TableInfo** relinked);
 
     // The callers of all that follows hold m_tblInfoLock, or are init().
 
@@ -178,15 +201,17 @@ private:
     const TableInfo* oldestOf(long key) const;
     long takeOldest(long key, TableNames& names);
     std::list<TableInfo> endChain();
-    void getOldestTableByExpireTime(long expireTime, TableNames& names);
-    void getOldestTablesByThreshold(long percent, TableNames& names);
-    long findTablesToDrop(DropMode mode, TableNames& names);
+    void takeByExpireTime(long expireTime, TableNames& names);
+    void takeByThreshold(long percent, TableNames& names);
+    long findTablesToDrop(long mode, TableNames& names);
     void removeRow(const std::string& table, std::list<TableInfo>& relinked);
-    long doDropAllEmptyTable(DropMode mode, const std::string& task, TableNames& names);
-    long updateAndDropEmptyTableInfo(DropMode mode, const std::list<TableInfo>& relinked,
-                                     const TableNames& names) const;
-    long updateSaveAndDropTableInfo(const std::string& task, const std::list<TableInfo>& relinked,
-                                    const TableNames& names) const;
+    std::list<TableInfo> removeRows(const TableNames& tables);
+
+    long commitDrop(long mode, const std::list<TableInfo>& relinked, const TableNames& names) const;
+    long commitHandOver(const std::string& task, const std::list<TableInfo>& relinked,
+                        const TableNames& names) const;
+    long concludeRemoval(long status, const TableNames& names, Rows& before);
+    long settleDoubt();
 
     const std::string m_strTblPrefix;
     const long m_lLogType;
@@ -199,6 +224,9 @@ private:
     Rows m_logTblInfos;
     long m_lCurTableCount = 0;
     long m_lMaxRecordNum = 0;
+    /// The tables of the last removal, if it failed: its commit may have happened all the same.
+    TableNames m_doubtfulTables;
+    std::atomic<bool> m_isInDoubt = false;  ///< Whether there are any; read without the lock.
 
     ACE_RW_Thread_Mutex m_tblIdLock;
 };

@@ -4,6 +4,7 @@
 #include "logtables/LogTableMgr.h"
 #include "logtables/Tries.h"
 #include "outside/alarmsql/DBUtil.h"
+#include "outside/database/Driver.h"
 #include "outside/dbbase/ConnectionGuard.h"
 #include "outside/dbbase/DBTools.h"
 #include "outside/tracelib/Trace.h"
@@ -15,9 +16,16 @@ constexpr int kTransactionTries = 1 + kUsualTries;
 
 using Values = std::vector<SACommand::Parameter>;
 
-void execute(SACommand& command, const std::string& statement) {
-    command.setCommandText(statement);
-    command.Execute();
+/// The failure of a drop statement. A backup causes it for as long as it runs, and the writers would wait
+/// through every further try.
+class DropRefused : public SAException {
+public:
+    explicit DropRefused(const SAException& cause) : SAException(cause) {}
+};
+
+/// False when the rows are gone already: an earlier try has committed, and only its answer was lost.
+bool deleteRows(SAPooledConnection& connection, const std::string& deletion) {
+    return connection.native().execute(deletion) > 0;
 }
 
 /// Runs a statement once for each item, with the values that `valuesOf` gives for it.
@@ -48,7 +56,8 @@ std::string isOneOf(const TableNames& names) {
     return condition.GetCondition();
 }
 
-/// Runs `work` in a transaction, and again when that fails; not when there is no connection to be had.
+/// Runs `work` in a transaction, and again when that fails; not when there is no connection to be had, or
+/// a drop is refused.
 template <class Work>
 long transact(const char* operation, const char* failureText, long logType, Work work) {
     long status = FM_FAIL;
@@ -61,14 +70,14 @@ long transact(const char* operation, const char* failureText, long logType, Work
             CTransGuard transaction(guard.connection());
             transaction.begin_tran();
             SACommand command(guard.connection());
-            work(command);
+            work(guard.connection(), command);
             transaction.commit_tran();
             status = FM_SUCCESS;
             return true;
         } catch (const SAException& error) {
             FM_TRACE(Failure, failureText, logType);
             CFMDBTools::showDBErrMsg(error, operation);
-            return false;
+            return dynamic_cast<const DropRefused*>(&error) != nullptr;
         }
     };
     tryASecondApart(isSettled, kTransactionTries);
@@ -109,7 +118,12 @@ void dropTables(SACommand& command, long logType, const TableNames& names) {
         const std::string statement = " drop table  " + name + " ";
         FM_TRACE(Progress, "CLogTableStrategy::updateAndDropEmptyTableInfo,[drop table] logType: %d, sql: %s",
                  logType, statement);
-        execute(command, statement);
+        command.setCommandText(statement);
+        try {
+            command.Execute();
+        } catch (const SAException& error) {
+            throw DropRefused(error);
+        }
     }
 }
 
@@ -126,16 +140,15 @@ void handOver(SACommand& command, const std::string& task, const TableNames& nam
 
 }  // namespace
 
-long CLogTableStrategy::updateAndDropEmptyTableInfo(DropMode mode, const std::list<TableInfo>& relinked,
-                                                    const TableNames& names) const {
-    const auto work = [&](SACommand& command) {
+long CLogTableStrategy::commitDrop(long mode, const std::list<TableInfo>& relinked,
+                                   const TableNames& names) const {
+    const auto work = [&](SAPooledConnection& connection, SACommand& command) {
         relink(command, m_lLogType, relinked);
         const std::string deletion = " delete from  " + kRegistry + "  where  " + isOneOf(names) + " ";
         FM_TRACE(Progress,
                  "CLogTableStrategy::updateAndDropEmptyTableInfo,[delete info] logType: %d, sql: %s",
                  m_lLogType, deletion);
-        execute(command, deletion);
-        if (mode == EmptyTables) {
+        if (deleteRows(connection, deletion) && mode == EmptyTables) {
             dropTables(command, m_lLogType, names);
         }
     };
@@ -144,19 +157,60 @@ long CLogTableStrategy::updateAndDropEmptyTableInfo(DropMode mode, const std::li
                     work);
 }
 
-long CLogTableStrategy::updateSaveAndDropTableInfo(const std::string& task,
-                                                   const std::list<TableInfo>& relinked,
-                                                   const TableNames& names) const {
-    const auto work = [&](SACommand& command) {
+long CLogTableStrategy::commitHandOver(const std::string& task, const std::list<TableInfo>& relinked,
+                                       const TableNames& names) const {
+    const auto work = [&](SAPooledConnection& connection, SACommand& command) {
         rewrite(command, m_lLogType, relinked);
         const std::string deletion = "delete from  " + kRegistry + "  where " + isOneOf(names);
         FM_TRACE(Progress, "CFMDBUtil::deleteTableInfoByLogType:[delete] logType:%d, sql: %s", m_lLogType,
                  deletion);
-        execute(command, deletion);
-        handOver(command, task, names);
+        if (deleteRows(connection, deletion)) {
+            handOver(command, task, names);
+        }
     };
     return transact("CFMDBUtil::updateTableInfosToDB",
                     "CFMDBUtil::updateTableInfosToDB, insert  failed, logType:%d", m_lLogType, work);
+}
+
+/// Memory, which the tables have left already, follows the outcome of their transaction. Answers `status`.
+long CLogTableStrategy::concludeRemoval(long status, const TableNames& names, Rows& before) {
+    if (status == FM_SUCCESS) {
+        m_lCurTableCount -= static_cast<long>(names.size());
+    } else {
+        m_logTblInfos = std::move(before);
+        m_doubtfulTables = names;
+        m_isInDoubt = !names.empty();
+    }
+    return status;
+}
+
+/// Need not wait for batches: none has been allocated since the doubt arose.
+long CLogTableStrategy::settleDoubt() {
+    if (!m_isInDoubt) {
+        return FM_SUCCESS;
+    }
+    // They have left together or not at all.
+    long rows = 0;
+    if (countRegistryRows(m_doubtfulTables.front(), rows) != FM_SUCCESS) {
+        FM_TRACE(Failure, "CLogTableStrategy::settleDoubt, cannot tell whether %s has left",
+                 m_doubtfulTables.front());
+        return FM_FAIL;
+    }
+    if (rows == 0) {
+        removeRows(m_doubtfulTables);
+        m_lCurTableCount -= static_cast<long>(m_doubtfulTables.size());
+    }
+    m_doubtfulTables.clear();
+    m_isInDoubt = false;
+    return FM_SUCCESS;
+}
+
+ReadGuard CLogTableStrategy::readSettledRows() const {
+    if (m_isInDoubt) {
+        const WriteGuard guard = m_tblInfoLock.write();
+        const_cast<CLogTableStrategy*>(this)->settleDoubt();  // a constant object is never in doubt
+    }
+    return m_tblInfoLock.read();
 }
 
 }  // namespace Kofafm

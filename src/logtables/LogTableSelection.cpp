@@ -16,6 +16,13 @@ constexpr long kHundredPercent = 100;
 /// A selection by share ends as soon as it has more tables than this.
 constexpr std::size_t kEnoughTables = 200;
 
+/// False also when `names` has a table twice.
+bool isPartOf(TableNames names, TableNames tables) {
+    names.sort();
+    tables.sort();
+    return std::ranges::includes(tables, names);
+}
+
 }  // namespace
 
 // ---- Old tables
@@ -68,6 +75,9 @@ long CLogTableStrategy::getLogTablesToDrop(long timeType, long expireTime, long 
     }
     const BetweenBatches guard(*this);
     names.clear();
+    if (settleDoubt() != FM_SUCCESS) {
+        return FM_FAIL;
+    }
     if (tablesLeft(names) <= 1) {
         FM_TRACE(Failure, "CLogTableStrategy::getLogTablesToDrop, No table to dtop, logType:%d", m_lLogType);
         return FM_SUCCESS;
@@ -75,9 +85,9 @@ long CLogTableStrategy::getLogTablesToDrop(long timeType, long expireTime, long 
 
     Rows before = m_logTblInfos;
     if (expireTime == 0) {
-        getOldestTablesByThreshold(percent, names);
+        takeByThreshold(percent, names);
     } else {
-        getOldestTableByExpireTime(expireTime, names);
+        takeByExpireTime(expireTime, names);
     }
     if (names.empty()) {
         FM_TRACE(Failure,
@@ -85,16 +95,60 @@ long CLogTableStrategy::getLogTablesToDrop(long timeType, long expireTime, long 
                  m_lLogType, expireTime);
         return FM_SUCCESS;
     }
-    if (updateSaveAndDropTableInfo(task, endChain(), names) != FM_SUCCESS) {
+    if (concludeRemoval(commitHandOver(task, endChain(), names), names, before) != FM_SUCCESS) {
         FM_TRACE(Failure, "CLogTableStrategy::getLogTablesToDrop reBuildTableInfo fail");
-        m_logTblInfos = std::move(before);
         return FM_FAIL;
     }
-    m_lCurTableCount -= static_cast<long>(names.size());
     return FM_SUCCESS;
 }
 
-void CLogTableStrategy::getOldestTableByExpireTime(long expireTime, TableNames& names) {
+long CLogTableStrategy::getOldestTableByExpireTime(long expireTime, TableNames& names, TableInfo** relinked) {
+    return previewChoice(&CLogTableStrategy::takeByExpireTime, expireTime, names, relinked);
+}
+
+long CLogTableStrategy::getOldestTablesByThreshold(long percent, TableNames& names, TableInfo** relinked) {
+    return previewChoice(&CLogTableStrategy::takeByThreshold, percent, names, relinked);
+}
+
+/// Memory keeps the tables: as long as the registry has them, queries must find them.
+long CLogTableStrategy::previewChoice(void (CLogTableStrategy::*take)(long, TableNames&), long limit,
+                                      TableNames& names, TableInfo** relinked) {
+    const WriteGuard guard = m_tblInfoLock.write();
+    settleDoubt();
+    Rows before = m_logTblInfos;
+    TableNames chosen;
+    (this->*take)(limit, chosen);
+    names.splice(names.end(), chosen);
+
+    thread_local std::list<TableInfo> chainEnd;
+    chainEnd = endChain();
+    if (relinked != nullptr) {
+        *relinked = chainEnd.empty() ? nullptr : &chainEnd.front();
+    }
+    m_logTblInfos = std::move(before);
+    return FM_SUCCESS;
+}
+
+long CLogTableStrategy::updateSaveAndDropTableInfo(const std::string& task,
+                                                   const std::list<TableInfo>& /*relinked*/,
+                                                   const TableNames& names) {
+    const BetweenBatches guard(*this);
+    if (settleDoubt() != FM_SUCCESS) {
+        return FM_FAIL;
+    }
+    TableNames tables;
+    std::ranges::transform(rowsOf(m_logTblInfos), std::back_inserter(tables), &TableInfo::TableName);
+    tables.remove(Table::CurrentAlarmView);
+    if (!isPartOf(names, tables)) {
+        FM_TRACE(Failure, "CLogTableStrategy::updateSaveAndDropTableInfo, not tables of logType:%d",
+                 m_lLogType);
+        return FM_FAIL;
+    }
+    Rows before = m_logTblInfos;
+    return concludeRemoval(commitHandOver(task, removeRows(names), names), names, before);
+}
+
+void CLogTableStrategy::takeByExpireTime(long expireTime, TableNames& names) {
     const auto takeExpired = [&](long key, long tablesToKeep, const char* text) {
         while (tablesLeft(names) > tablesToKeep) {
             const TableInfo* oldest = oldestOf(key);
@@ -133,7 +187,7 @@ void CLogTableStrategy::getOldestTableByExpireTime(long expireTime, TableNames& 
     }
 }
 
-void CLogTableStrategy::getOldestTablesByThreshold(long percent, TableNames& names) {
+void CLogTableStrategy::takeByThreshold(long percent, TableNames& names) {
     const TableInfo* view = findRow(Table::CurrentAlarmView);
     const long records = getTotalLogCountImpl() - (view != nullptr ? view->TotalCount : 0);
     const double target =
@@ -193,40 +247,55 @@ std::list<TableInfo> CLogTableStrategy::endChain() {
 // ---- Empty and missing tables
 
 long CLogTableStrategy::dropAllEmptyTable(const std::string& task, TableNames& names) {
-    const BetweenBatches guard(*this);
     return doDropAllEmptyTable(EmptyTables, task, names);
 }
 
-long CLogTableStrategy::doDropAllEmptyTable(DropMode mode, const std::string& task, TableNames& names) {
+long CLogTableStrategy::doDropAllEmptyTable(long mode, const std::string& task, TableNames& names) {
+    const BetweenBatches guard(*this);
+    if (settleDoubt() != FM_SUCCESS) {
+        return FM_FAIL;
+    }
     TableNames chosen;
     const long searchStatus = findTablesToDrop(mode, chosen);
     names.insert(names.end(), chosen.begin(), chosen.end());
 
     Rows before = m_logTblInfos;
-    std::list<TableInfo> relinked;
-    for (const std::string& table : chosen) {
-        removeRow(table, relinked);
-    }
+    const std::list<TableInfo> relinked = removeRows(chosen);
     FM_TRACE(Progress,
              "CLogTableStrategy::dropAllEmptyTable  total Drop table Count:%d, type:%d, updateTableList:%d",
-             chosen.size(), static_cast<int>(mode), relinked.size());
+             chosen.size(), mode, relinked.size());
     if (chosen.empty()) {
         return searchStatus;
     }
-    const long status = task == kStartUpTask ? updateAndDropEmptyTableInfo(mode, relinked, chosen)
-                                             : updateSaveAndDropTableInfo(task, relinked, chosen);
-    if (status != FM_SUCCESS) {
+    const long status =
+        task == kStartUpTask ? commitDrop(mode, relinked, chosen) : commitHandOver(task, relinked, chosen);
+    if (concludeRemoval(status, chosen, before) != FM_SUCCESS) {
         FM_TRACE(Warning,
                  "CLogTableStrategy::dropAllEmptyTable failed.updateSaveAndDropTableInfo return error");
-        m_logTblInfos = std::move(before);
         return status;
     }
-    m_lCurTableCount -= static_cast<long>(chosen.size());
     return searchStatus;
 }
 
+long CLogTableStrategy::updateAndDropEmptyTableInfo(long mode, const std::list<TableInfo>& /*relinked*/,
+                                                    const TableNames& names) {
+    const BetweenBatches guard(*this);
+    if (settleDoubt() != FM_SUCCESS) {
+        return FM_FAIL;
+    }
+    TableNames tables;
+    findTablesToDrop(mode, tables);
+    if (!isPartOf(names, tables)) {
+        FM_TRACE(Failure, "CLogTableStrategy::updateAndDropEmptyTableInfo, not tables to drop, type:%d",
+                 mode);
+        return FM_FAIL;
+    }
+    Rows before = m_logTblInfos;
+    return concludeRemoval(commitDrop(mode, removeRows(names), names), names, before);
+}
+
 /// A table that cannot be asked stays, and makes the answer FM_FAIL.
-long CLogTableStrategy::findTablesToDrop(DropMode mode, TableNames& names) {
+long CLogTableStrategy::findTablesToDrop(long mode, TableNames& names) {
     long status = FM_SUCCESS;
     for (TableInfo& row : rowsOf(m_logTblInfos)) {
         if (isView(row) || (mode == EmptyTables && row.TotalCount != 0)) {
@@ -261,6 +330,15 @@ void CLogTableStrategy::removeRow(const std::string& table, std::list<TableInfo>
         rows.erase(row);
     }
     std::erase_if(m_logTblInfos, [](const auto& entry) { return entry.second.empty(); });
+}
+
+/// Answers the rows of the chain that have changed.
+std::list<TableInfo> CLogTableStrategy::removeRows(const TableNames& tables) {
+    std::list<TableInfo> relinked;
+    for (const std::string& table : tables) {
+        removeRow(table, relinked);
+    }
+    return relinked;
 }
 
 }  // namespace Kofafm

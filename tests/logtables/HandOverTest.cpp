@@ -16,6 +16,12 @@ protected:
     static TableNames expire(long time) { return choose(time, 0); }
     static TableNames takeShare(long percent) { return choose(0, percent); }
 
+    /// The next commit is the last call that reaches the database, and its answer is lost.
+    void goAwayAtCommit() {
+        database().loseAnswerToCommit();
+        database().before(callWith("commit"), [this] { database().failAlways(anyCall()); });
+    }
+
     std::vector<std::string> handedOver() {
         return database().texts(
             "select name || '=' || value from tbl_fm_name_value where name not like '%MaxTableId' order by name");
@@ -78,6 +84,41 @@ TEST_P(HandOver, TakesTheChainFirstAndEndsItAnew) {
     EXPECT_EQ(registered(kView).PreTableName, "");
 }
 
+TEST_P(HandOver, InStepsOfTheHostsOwnKeepsMemoryAndRegistryAlike) {
+    inherit("old_a", {weeksOld(1, 60)});
+    inherit("old_b", {weeksOld(2, 50)});
+    restart();
+    write({weeksOld(3, 1), numbered(4)});
+
+    TableNames names;
+    TableInfo* relinked = nullptr;
+    EXPECT_EQ(tables().getOldestTablesByThreshold(100, names, &relinked), FM_SUCCESS);
+    EXPECT_THAT(std::exchange(names, {}), ElementsAre("old_a", "old_b", alarmTable(1)));
+    EXPECT_EQ(tables().getOldestTableByExpireTime(kNow - 55 * kWeek, names, &relinked), FM_SUCCESS);
+    EXPECT_THAT(known(), SizeIs(5));
+    ASSERT_NE(relinked, nullptr);
+    const TableInfo chainEnd = *relinked;
+    relinked->MaxLogId = 0;
+    EXPECT_EQ(tables().updateSaveAndDropTableInfo("dump", {*relinked}, names), FM_SUCCESS);
+    EXPECT_EQ(registered("old_b"), chainEnd);
+
+    for (const TableNames& wrong : std::vector<TableNames>{{"old_a"}, {kView}, {"old_b", "old_b"}}) {
+        EXPECT_EQ(tables().updateSaveAndDropTableInfo("dump", {}, wrong), FM_FAIL) << wrong.front();
+    }
+    EXPECT_THAT(handedOver(), ElementsAre("dump_old_a=old_a"));
+
+    for (const long mode : {CLogTableStrategy::EmptyTables, CLogTableStrategy::MissingTables}) {
+        EXPECT_EQ(tables().updateAndDropEmptyTableInfo(mode, {}, {alarmTable(1)}), FM_FAIL) << mode;
+    }
+    ErrSeq errSeq;
+    history().deleteDumpLogsFromTbl({3}, errSeq, true);
+    EXPECT_EQ(tables().updateAndDropEmptyTableInfo(CLogTableStrategy::EmptyTables, {}, {alarmTable(1)}),
+              FM_SUCCESS);
+    EXPECT_FALSE(database().tableExists(alarmTable(1)));
+    EXPECT_THAT(known(), ElementsAre(kView, "old_b", alarmTable(2)));
+    EXPECT_THAT(registry(), testing::UnorderedElementsAreArray(known()));
+}
+
 TEST_P(HandOver, ChangesNothingUnlessOneOfFourAttemptsCommits) {
     write({weeksOld(1, 1), numbered(2)});
     const NameValues conditions{{"timeType", "1"}, {"wantDumpPercent", "10"}, {"szTaskName", "it's'; --"}};
@@ -92,6 +133,53 @@ TEST_P(HandOver, ChangesNothingUnlessOneOfFourAttemptsCommits) {
     database().failOnce(callWith("commit"));
     EXPECT_EQ(tables().getLogTablesToDrop(conditions, names), FM_SUCCESS);
     EXPECT_THAT(handedOver(), ElementsAre("it's'; --_tbl_alm_log_1=tbl_alm_log_1"));
+}
+
+TEST_P(HandOver, IsNotRepeatedWhenOnlyTheAnswerToItsCommitWasLost) {
+    write({weeksOld(1, 2), weeksOld(2, 1), numbered(3)});
+    database().loseAnswerToCommit();
+    EXPECT_THAT(takeShare(10), ElementsAre(alarmTable(1)));
+    EXPECT_THAT(handedOver(), SizeIs(1));
+
+    ErrSeq errSeq;
+    history().deleteDumpLogsFromTbl({2}, errSeq, true);
+    database().loseAnswerToCommit();
+    TableNames names;
+    EXPECT_EQ(tables().dropAllEmptyTable("LogTableMgr_init", names), FM_SUCCESS);
+    EXPECT_THAT(known(), ElementsAre(kView, alarmTable(3)));
+}
+
+TEST_P(HandOver, InDoubtLetsNoRecordIntoTheTableUntilTheRegistryHasAnswered) {
+    write({weeksOld(1, 1), numbered(2)});
+    goAwayAtCommit();
+    TableNames names;
+    EXPECT_EQ(tables().getLogTablesToDrop(TimeType::Server, kThisWeek, 0, "dump", names), FM_FAIL);
+
+    database().heal();
+    database().failAlways(callWith(Table::Registry));
+    EXPECT_EQ(tryToWrite({weeksOld(3, 1)}), FM_FAIL);
+    database().heal();
+    write({weeksOld(3, 1)});
+    EXPECT_THAT(rowsOf(alarmTable(1)), ElementsAre(1));
+    EXPECT_THAT(known(), ElementsAre(kView, alarmTable(3), alarmTable(2)));
+    EXPECT_THAT(takeShare(100), ElementsAre(alarmTable(3))) << "the last table stays";
+}
+
+TEST_P(HandOver, InDoubtIsSettledByTheNextLookUpOrChoice) {
+    write({weeksOld(1, 3), weeksOld(2, 2), weeksOld(3, 1), numbered(4)});
+    ErrSeq errSeq;
+    history().deleteDumpLogsFromTbl({1}, errSeq, true);
+    TableNames names;
+    goAwayAtCommit();
+    EXPECT_EQ(tables().dropAllEmptyTable("LogTableMgr_init", names), FM_FAIL);
+    database().heal();
+    EXPECT_THAT(covering(0, 0), Not(Contains(alarmTable(1))));
+
+    goAwayAtCommit();
+    EXPECT_EQ(tables().getLogTablesToDrop(TimeType::Server, 0, 10, "dump", names), FM_FAIL);
+    database().heal();
+    EXPECT_THAT(takeShare(10), ElementsAre(alarmTable(3)));
+    EXPECT_THAT(handedOver(), SizeIs(2));
 }
 
 TEST_P(HandOver, RefusesBadConditions) {

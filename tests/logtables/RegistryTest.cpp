@@ -289,6 +289,11 @@ TEST_P(Registry, RefusesTablesOfLessThanOneRecord) {
     TextMap params;
     tables().getParams(params);
     EXPECT_THAT(params, ElementsAre(Pair("logTableCount", "7")));
+
+    for (const long records : {0, -3}) {
+        configure([&](Settings& settings) { settings.recordsPerLogTable = records; });
+        EXPECT_EQ(CLogTableStrategy(LogType::Events, Table::EventLog).init(), FM_FAIL) << records;
+    }
 }
 
 }  // namespace

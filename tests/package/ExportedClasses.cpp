@@ -50,12 +50,24 @@ void useVisitors(CurAlmMgr& current) {
     visit(MergeInfoVisitor(rename, keyChanges));
 }
 
+struct EventTables : CLogTableStrategy {
+    EventTables() : CLogTableStrategy(LogType::Events, Table::EventLog) {
+        TableNames names;
+        TableInfo* relinked = nullptr;
+        getOldestTableByExpireTime(1, names, &relinked);
+        getOldestTablesByThreshold(1, names, &relinked);
+        updateSaveAndDropTableInfo("dump", {}, names);
+        updateAndDropEmptyTableInfo(EmptyTables, {}, names);
+        doDropAllEmptyTable(MissingTables, "dump", names);
+    }
+};
+
 void useLogs() {
     CLogMgrBase* events = CEventLogMgr::instance();
     events->init(Table::EventLog, 0);
     CAlarmLogMgr::instance()->GetMaxCsn();
     CAlarmOperatorBase().GetDeleteStatus();
-    CLogTableStrategy(LogType::Events, Table::EventLog).getTotalLogCount();
+    EventTables().getTotalLogCount();
     CEventLogMgr::destroy();
     CAlarmLogMgr::destroy();
 }

@@ -74,6 +74,7 @@ struct Script {
     }
 
     std::atomic<int> pretendedClientType = DbClient::None;
+    std::atomic<bool> losesAnswerToCommit = false;
     ACE_Thread_Mutex mutex;
     std::list<Disturbance> disturbances;
     std::vector<std::string> calls;
@@ -131,6 +132,9 @@ public:
     void commit() override {
         m_script->meet("commit");
         m_real->commit();
+        if (m_script->losesAnswerToCommit.exchange(false)) {
+            failOnPurpose("the answer to a commit");
+        }
     }
     void rollback() override { m_real->rollback(); }
 
@@ -301,6 +305,10 @@ void TestDatabase::failAfterRows(CallMatcher matcher, int rows) {
     m_parts->script->add({.matches = std::move(matcher), .failsAfterRows = rows});
 }
 
+void TestDatabase::loseAnswerToCommit() {
+    m_parts->script->losesAnswerToCommit = true;
+}
+
 void TestDatabase::before(CallMatcher matcher, std::function<void()> action) {
     m_parts->script->add({.matches = std::move(matcher), .action = std::move(action)});
 }
@@ -308,6 +316,7 @@ void TestDatabase::before(CallMatcher matcher, std::function<void()> action) {
 void TestDatabase::heal() {
     const MutexGuard guard(m_parts->script->mutex);
     m_parts->script->disturbances.clear();
+    m_parts->script->losesAnswerToCommit = false;
 }
 
 void TestDatabase::pretendClientType(int clientType) {

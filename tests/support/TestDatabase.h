@@ -51,6 +51,8 @@ public:
     void failAlways(CallMatcher matcher, int skip = 0);
     /// Lets the next matching query give `rows` rows, and then fails it.
     void failAfterRows(CallMatcher matcher, int rows);
+    /// Lets the next commit take effect, and then fails it.
+    void loseAnswerToCommit();
     /// Runs `action` once, on the calling thread, just before the next matching call.
     void before(CallMatcher matcher, std::function<void()> action);
     /// Withdraws all of the above.

@@ -21,12 +21,15 @@ public:
     std::string connectionString() const {
         return "postgresql://alarmstore@/postgres?host=" + m_folder.path().string();
     }
+    /// The shell command for an action of scripts/postgresql.
+    std::string command(const std::string& action) const {
+        return "'" POSTGRESQL_SCRIPT "' " + action + " '" + m_folder.path().string() + "'";
+    }
 
 private:
     void run(const std::string& action, const char* settings) const {
-        const std::string command = "'" POSTGRESQL_SCRIPT "' " + action + " '" + m_folder.path().string() +
-                                    "'" + settings + " >/dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string line = command(action) + settings + " >/dev/null";
+        EXPECT_EQ(std::system(line.c_str()), 0) << line;
     }
 
     TempFolder m_folder;
