@@ -62,6 +62,9 @@ void HostProcess::closeInput() {
 void HostProcess::signal(int number) {
     if (m_id != 0) {
         kill(m_id, number);
+        if (number == SIGSTOP) {
+            waitpid(m_id, nullptr, WUNTRACED);
+        }
     }
 }
 

@@ -19,6 +19,7 @@ public:
 
     void send(std::string_view input);
     void closeInput();
+    /// For SIGSTOP, waits until it has taken effect.
     void signal(int number);
     /// Waits for the end, and answers the exit status, or -1 if a signal ended it.
     int wait();
