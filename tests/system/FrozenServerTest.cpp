@@ -37,8 +37,8 @@ std::vector<long> numbers(db::Connection& connection, const std::string& query) 
 class FrozenServer : public SystemTest {
 protected:
     /// With the least patience that can be asked for.
-    std::shared_ptr<db::Driver> driver() const {
-        return db::makeDriver(m_server.connectionString() + "&connect_timeout=2");
+    std::shared_ptr<db::Driver> driver(const std::string& more = "") const {
+        return db::makeDriver(m_server.connectionString() + more + "&connect_timeout=2");
     }
 
     std::vector<long> look(const std::string& query) const {
@@ -115,6 +115,29 @@ TEST_P(FrozenServer, EndsAnInsertThatItNoLongerTakesIn) {
                              }};
     EXPECT_THROW(connection->insert({"notes", {"Note"}}, rows), SAException);
     EXPECT_FALSE(connection->isConnected());
+}
+
+TEST_P(FrozenServer, CostsOnlyTheFirstAttemptToConnectATimeOut) {
+    const auto unused = driver();
+    const Frozen frozen(allProcesses());
+    EXPECT_THROW(unused->connect(), SAException);
+    for (int call = 0; call < 5; ++call) {  // for longer than one wait for a sign of life
+        EXPECT_THAT([&] { unused->connect(); },
+                    testing::ThrowsMessage<SAException>(HasSubstr("still does not answer")));
+    }
+}
+
+TEST_P(FrozenServer, IsNotTakenForAliveBecauseItsStandbyAnswers) {
+    const OwnServer standby;
+    const std::string uri = standby.connectionString();
+    db::makeDriver(uri)->connect()->execute("alter database postgres set default_transaction_read_only = on");
+    const auto connection =
+        driver("," + uri.substr(uri.find('=') + 1) + "&target_session_attrs=read-write")->connect();
+
+    EXPECT_TRUE(failsWithout(allProcesses(), [&] {
+        EXPECT_THROW(connection->execute("select 1"), SAException);
+        return connection->isConnected();
+    }));
 }
 
 TEST_P(FrozenServer, IsNotTakenForOneThatWorksOnALongStatement) {

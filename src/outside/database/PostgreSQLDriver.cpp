@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <limits>
@@ -343,7 +344,13 @@ public:
         if (m_server->staysSilent()) {
             throw SAException("PostgreSQL: the server still does not answer");
         }
-        return std::make_unique<PostgreSQLConnection>(m_server);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            return std::make_unique<PostgreSQLConnection>(m_server);
+        } catch (const SAException&) {
+            m_server->noteFailure(start);
+            throw;
+        }
     }
 
 private:
@@ -357,14 +364,16 @@ bool mayHoldPassword(std::string_view key, std::string value) {
         return value.find_first_not_of("0123456789,") != std::string::npos;
     }
     if (key == "user" || key == "dbname") {
-        return hasOneOf(":;=&?%");
+        return hasOneOf(":;=&?%#,| ");
     }
-    if (key == "host" && !value.starts_with('/') && !value.starts_with('@')) {  // not a socket's folder
+    const bool isSocketFolder = value.starts_with('/') || value.starts_with('@');
+    if (key.starts_with("host") && !isSocketFolder) {
         return hasOneOf("@;=& ") || std::ranges::count(value, ':') == 1;
     }
     std::ranges::transform(value, value.begin(), [](unsigned char c) { return std::tolower(c); });
-    return !key.ends_with("password") && (hasOneOf(";") || value.find("password=") != std::string::npos ||
-                                          value.find("pwd=") != std::string::npos);
+    const auto has = [&](const char* words) { return value.find(words) != std::string::npos; };
+    return !key.ends_with("password") &&
+           std::ranges::any_of(std::array{";", "password=", "password:", "password ", "pass=", "pwd="}, has);
 }
 
 /// libpq's errors quote a URI that it cannot parse, and otherwise its host, port, user and database. A URI is

@@ -34,15 +34,24 @@ std::string rowOf(const std::string& session) {
     return " from pg_stat_activity where " + kSessionName + " = '" + session + "'";
 }
 
-/// Calls PQconnectdbParams or PQpingParams.
+/// Calls PQconnectdbParams or PQpingParams, for the host of `peer` if there is one.
 template <class Call>
-auto reach(const std::string& uri, Call call) {
+auto reach(const std::string& uri, Call call, const PGconn* peer = nullptr) {
     // What stands before the URI is a default; with these, a server that has vanished is given up.
-    const char* const keys[] = {
-        "connect_timeout",  "keepalives_idle", "keepalives_interval", "tcp_user_timeout",
-        "application_name", "dbname",          "client_encoding",     nullptr};
-    const char* const values[] = {kPatienceSeconds, "30",        "10",   "60000",
-                                  "alarmstore",     uri.c_str(), "UTF8", nullptr};
+    const char* const keys[] = {"connect_timeout",
+                                "keepalives_idle",
+                                "keepalives_interval",
+                                "tcp_user_timeout",
+                                "application_name",
+                                "dbname",
+                                "client_encoding",
+                                "host",
+                                "hostaddr",
+                                "port",
+                                nullptr};
+    const char* const values[] = {kPatienceSeconds, "30",         "10",   "60000",
+                                  "alarmstore",     uri.c_str(),  "UTF8", PQhost(peer),
+                                  PQhostaddr(peer), PQport(peer), nullptr};
     return call(keys, values, /*expand_dbname=*/1);
 }
 
@@ -70,11 +79,19 @@ void fail(PGconn* connection) {
 
 // ---- Server
 
-bool Server::answers() {
+bool Server::answers(const PGconn* connection) {
+    const auto start = std::chrono::steady_clock::now();
     // A refusal, for too many clients say, is an answer.
-    const bool isSilent = reach(m_uri, PQpingParams) == PQPING_NO_RESPONSE;
-    m_isSilent = isSilent;
-    return !isSilent;
+    if (reach(m_uri, PQpingParams, connection) == PQPING_NO_RESPONSE) {
+        noteFailure(start);
+        return false;
+    }
+    m_isSilent = false;
+    return true;
+}
+
+void Server::noteFailure(std::chrono::steady_clock::time_point start) {
+    m_isSilent = std::chrono::steady_clock::now() - start > kMoment;
 }
 
 bool Server::staysSilent() {
@@ -86,12 +103,13 @@ bool Server::staysSilent() {
         const MutexGuard guard(m_mutex);
         if (!m_signOfLife.valid() ||
             m_signOfLife.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-            m_signOfLife = std::async(std::launch::async, &Server::answers, this);
+            m_signOfLife = std::async(std::launch::async, &Server::answers, this, nullptr);
         }
         signOfLife = m_signOfLife;
     }
     // A server that is merely down refuses at once, and connecting will say so in its own words.
-    return signOfLife.wait_for(kMoment) != std::future_status::ready;
+    signOfLife.wait_for(kMoment);
+    return m_isSilent;
 }
 
 void Server::abandon(const std::string& session) {
@@ -214,7 +232,7 @@ bool Session::isReadyInTime(short events) const {
 
 /// A long statement is as silent as a frozen server; only another connection can tell them apart.
 bool Session::outlastsSilence(short events) {
-    for (bool wasAtWork = true; wasAtWork && m_server->answers();) {
+    for (bool wasAtWork = true; wasAtWork && m_server->answers(native());) {
         wasAtWork = isAtWork();
         if (isReadyInTime(events)) {  // even if it was not: it may have finished just then
             return true;

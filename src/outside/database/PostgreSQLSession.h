@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <set>
@@ -33,8 +34,11 @@ public:
 
     const std::string& uri() const { return m_uri; }
 
-    /// Asks for a sign of life, for as long as connecting may take.
-    bool answers();
+    /// Asks for a sign of life, for as long as connecting may take: the host of `connection` or,
+    /// without one, any that the URI names.
+    bool answers(const PGconn* connection);
+    /// Notes that an attempt to reach it has failed. One that failed at once met a refusal, not silence.
+    void noteFailure(std::chrono::steady_clock::time_point start);
     /// Whether it gave none when last asked, and still gives none. Waits for a moment only, so that a frozen
     /// server does not cost each call a whole time-out.
     bool staysSilent();
