@@ -96,6 +96,10 @@ long CAlarmLogMgr::addRecords(const AlarmHandles& alarms, AlarmHandles& failed) 
         return refuseAll(alarms, failed);
     }
     const ReadGuard batch = m_pLogTableMgr->beginBatch();
+    if (undoFailedWrite(alarms) != FM_SUCCESS) {
+        FM_TRACE(Failure, "CAlarmLogMgr::addRecords, cannot undo the write that failed");
+        return refuseAll(alarms, failed);
+    }
     AlarmsByTable byTable;
     if (m_pLogTableMgr->allocateLogTables(alarms, byTable) != FM_SUCCESS) {
         FM_TRACE(Failure, "CAlarmLogMgr::addRecords, allocateLogTables fail");
@@ -119,7 +123,37 @@ long CAlarmLogMgr::addRecords(const AlarmHandles& alarms, AlarmHandles& failed) 
         }
         return status;
     };
-    return insertByTable(byTable, failed, insert);
+    const long status = insertByTable(byTable, failed, insert);
+    const MutexGuard guard(m_lastFailedMutex);
+    m_lastFailed.clear();
+    for (const AlarmHandle& alarm : failed) {
+        m_lastFailed.insert(alarm.read().Csn);
+    }
+    return status;
+}
+
+/// A write that was given up on may have landed all the same, and its retry may go to another table.
+long CAlarmLogMgr::undoFailedWrite(const AlarmHandles& alarms) {
+    std::list<long> retried;
+    if (const MutexGuard guard(m_lastFailedMutex); !m_lastFailed.empty()) {
+        for (const AlarmHandle& alarm : alarms) {
+            if (alarm && m_lastFailed.contains(alarm.read().Csn)) {
+                retried.push_back(alarm.read().Csn);
+            }
+        }
+    }
+    if (retried.empty()) {
+        return FM_SUCCESS;
+    }
+    for (const auto& [table, logIds] : tablesOf(retried)) {
+        long deleted = 0;
+        if (table != Table::CurrentAlarmView &&
+            m_pLogDeleter->deleteAlarmByCsnSeq({logIds.begin(), logIds.end()}, table, deleted) !=
+                FM_SUCCESS) {
+            return FM_FAIL;
+        }
+    }
+    return FM_SUCCESS;
 }
 
 long CAlarmLogMgr::checkAndEraseDuplicateAlmRec(std::list<AlmRecord_t>& records) {

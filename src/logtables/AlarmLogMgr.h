@@ -26,7 +26,8 @@ public:
     static bool isInitOK();
 
     /// Writes a batch into the history tables; empty handles are passed over. On FM_FAIL, `failed` holds
-    /// exactly the alarms that were not written.
+    /// exactly the alarms that were not written, or not known to be; the next call may bring them again
+    /// without doubling any.
     long addRecords(const AlarmHandles& alarms, AlarmHandles& failed);
     /// Keeps the first record of each log id.
     static long checkAndEraseDuplicateAlmRec(std::list<AlmRecord_t>& records);
@@ -86,6 +87,7 @@ private:
     CAlarmLogMgr();
     ~CAlarmLogMgr() override = default;
 
+    long undoFailedWrite(const AlarmHandles& alarms);
     /// Appends, ascending by related log id, the last alarm of each.
     static void removeSameAlarms(const AlarmHandles& source, AlarmHandles& result);
 
@@ -97,6 +99,9 @@ private:
     static ACE_Thread_Mutex m_InstanceMutex;
     static std::atomic<CAlarmLogMgr*> m_instance;
     bool m_bInitOK = false;
+
+    ACE_Thread_Mutex m_lastFailedMutex;
+    std::set<long> m_lastFailed;  ///< The log ids that the last write has listed as failed.
 };
 
 }  // namespace Kofafm

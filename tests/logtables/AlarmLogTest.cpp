@@ -76,6 +76,21 @@ TEST_P(AlarmLog, WritesTheOtherTablesWhenOneFails) {
     EXPECT_EQ(remembered(alarmTable(2)).TotalCount, 1);
 }
 
+TEST_P(AlarmLog, WritesOnceWhatWasGivenUpOnAndLandedAllTheSame) {
+    limitTablesTo(2);
+    AlarmHandles failed;
+    database().failOnce(insertInto(alarmTable(1)));
+    EXPECT_EQ(history().addRecords(handlesOf({numbered(1), numbered(2), numbered(3)}), failed), FM_FAIL);
+    AlarmHandles none;
+    ASSERT_EQ(QZFMAlarmLogInputer(Table::AlarmLog).addRecords(failed, alarmTable(1), none), FM_SUCCESS);
+
+    database().failOnce(callWith("delete from " + alarmTable(1)));
+    EXPECT_EQ(tryToWrite({numbered(1), numbered(2)}), FM_FAIL);
+    write({numbered(1), numbered(2)});
+    EXPECT_THAT(historyRows(), testing::UnorderedElementsAre(1, 2, 3));
+    expectAllWithinReach();
+}
+
 TEST_P(AlarmLog, StopsBetweenTables) {
     database().before(insertInto(alarmTable(1)), raiseStopFlag);
     AlarmHandles failed;

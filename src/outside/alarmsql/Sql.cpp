@@ -30,10 +30,11 @@ private:
     void add(const Sql::Numbers& numbers) {
         if (m_engine == db::Engine::SQLite) {
             const std::string& array = m_arrays.emplace_front('[' + numbers.commaSeparated + ']');
-            m_text += "(select value from json_each(" + bind(array) + "))";
+            m_text += " in (select value from json_each(" + bind(array) + "))";
         } else {
             const std::string& array = m_arrays.emplace_front('{' + numbers.commaSeparated + '}');
-            m_text += "(select unnest(cast(" + bind(array) + " as bigint[])))";
+            // Not a subquery: the planner would join it by walking a table that it takes for empty.
+            m_text += " = any (cast(" + bind(array) + " as bigint[]))";
         }
     }
 

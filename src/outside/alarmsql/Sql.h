@@ -22,7 +22,8 @@ public:
     struct Name {
         std::string text;
     };
-    /// A subquery that gives these numbers. They travel as one value, so their count meets no engine's limit.
+    /// Follows a column: it is one of these numbers. They travel as one value, so their count meets no
+    /// engine's limit.
     struct Numbers {
         std::string commaSeparated;
     };
@@ -77,7 +78,7 @@ Sql isOneOf(Sql column, const Range& numbers) {
         list += list.empty() ? "" : ",";
         list += std::to_string(number);
     }
-    return std::move(column) + " in " + Sql(Sql::Numbers{std::move(list)});
+    return std::move(column) + Sql(Sql::Numbers{std::move(list)});
 }
 
 Sql selectFrom(const std::string& table, Sql columns, Sql condition = "true");

@@ -1,3 +1,5 @@
+#include <numeric>
+
 #include "outside/alarmsql/AlarmLogDeleters.h"
 #include "outside/alarmsql/AlarmLogUpdater.h"
 #include "outside/alarmsql/AlarmTablesTest.h"
@@ -144,6 +146,33 @@ TEST_P(RowChanges, MoveObjectsToAnotherElement) {
 
     EXPECT_THAT(valuesOf("NEFDNId"), ElementsAre("NE=2", "NE=1", "NE=2"));
     EXPECT_THAT(valuesOf("NEType"), ElementsAre("5", "77", "77"));
+}
+
+using RowChangesOnPostgreSQL = RowChanges;
+INSTANTIATE_TEST_SUITE_P(, RowChangesOnPostgreSQL, testing::Values(db::Engine::PostgreSQL), engineName);
+
+TEST_P(RowChangesOnPostgreSQL, UseTheKeyOfATableThatTheStatisticsShowAsDrained) {
+    std::vector<AlmRecord_t> records;
+    for (long logId = 1; logId <= 2000; ++logId) {
+        records.push_back(numbered(logId));
+    }
+    insert(records);
+    for (const char* statement :
+         {"delete from tbl_alm_log_1 where Csn < 2000", "vacuum analyze tbl_alm_log_1",
+          "create table rows_read (n bigint)",
+          "create function note() returns trigger language plpgsql as $$ begin insert into rows_read "
+          "select sum(pg_stat_get_xact_tuples_returned(t)) "
+          "from unnest('{tbl_alm_log_1,tbl_alm_log_1_pkey}'::regclass[]) t; return null; end $$",
+          "create trigger first before update on tbl_alm_log_1 execute function note()",
+          "create trigger last after update on tbl_alm_log_1 execute function note()"}) {
+        database().execute(statement);
+    }
+    insert(records);
+
+    std::list<long> logIds(100);
+    std::iota(logIds.begin(), logIds.end(), 500);
+    EXPECT_EQ(setAttribute({logIds, {{Column::Flags, "1"}}}), FM_SUCCESS);
+    EXPECT_THAT(database().numbers("select max(n) - min(n) from rows_read"), ElementsAre(100));
 }
 
 TEST_P(RowChanges, RemoveLinksAndTheirAlarms) {
