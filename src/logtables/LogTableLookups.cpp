@@ -112,7 +112,7 @@ long CLogTableStrategy::getLogTableInfos(const NameValues& conditions, std::list
 }
 
 long CLogTableStrategy::getAlmTime(long which, long timeType, long& date, long& time) const {
-    const ReadGuard guard = m_tblInfoLock.read();
+    const ReadGuard guard = readSettledRows();
     if (m_logTblInfos.empty()) {
         date = time = 0;
         FM_TRACE(Failure, "CLogTableStrategy::getAlmTime no data ");
@@ -152,7 +152,7 @@ long CLogTableStrategy::getTableByLogIds(const std::list<long>& logIds, LogIdsBy
 }
 
 long CLogTableStrategy::getMinCsn(long& minCsn) const {
-    const ReadGuard guard = m_tblInfoLock.read();
+    const ReadGuard guard = readSettledRows();
     if (m_logTblInfos.empty()) {
         FM_TRACE(Failure, "CLogTableStrategy::getMinCsn, m_logTblInfos is empty.");
         return FM_FAIL;
@@ -213,7 +213,7 @@ long CLogTableStrategy::getAllLogTables(TableNames& names) const {
 }
 
 long CLogTableStrategy::getTotalLogCount() const {
-    const ReadGuard guard = m_tblInfoLock.read();
+    const ReadGuard guard = readSettledRows();
     return getTotalLogCountImpl();
 }
 

@@ -114,14 +114,14 @@ public:
     /// which fails at once beside a backup.
     long dropAllEmptyTable(const std::string& task, TableNames& names);
 
-    /// These two append what getLogTablesToDrop would choose, and change nothing. `*relinked` is null, or a
-    /// copy of the row that would then end the chain, good until this thread's next choice. Always
-    /// FM_SUCCESS.
+    /// These two append what getLogTablesToDrop would choose, and change nothing; but the first also names a
+    /// chained table that is the family's only one. `*relinked` is null, or a copy of the row that would then
+    /// end the chain, good until this thread's next choice. Always FM_SUCCESS.
     long getOldestTableByExpireTime(long expireTime, TableNames& names, TableInfo** relinked);
     long getOldestTablesByThreshold(long percent, TableNames& names, TableInfo** relinked);
     /// These two hand over or drop the named tables, in the registry and in memory. FM_FAIL, with no change,
-    /// unless each is a table of the family and, for a drop, is as its DropMode says. The chain is relinked
-    /// from memory and not from `relinked`, whose rows may be stale by now.
+    /// unless each is a table of the family and, for a drop, is as its DropMode says. Even the last table may
+    /// go. The chain is relinked from memory and not from `relinked`, whose rows may be stale by now.
     long updateSaveAndDropTableInfo(const std::string& task, const std::list<TableInfo>& relinked,
                                     const TableNames& names);
     long updateAndDropEmptyTableInfo(long mode, const std::list<TableInfo>& relinked,
@@ -167,7 +167,7 @@ private:
     }
     static bool isView(const TableInfo& row) { return row.TableName == Table::CurrentAlarmView; }
     static long countRegistryRows(const std::string& table, long& count);
-    /// Locks the rows for a look-up that names tables, without those that have left unnoticed.
+    /// Locks the rows for a look-up, without those that have left unnoticed.
     [[nodiscard]] ReadGuard readSettledRows() const;
     long previewChoice(void (CLogTableStrategy::*take)(long, TableNames&), long limit, TableNames& names,
                        TableInfo** relinked);

@@ -182,6 +182,32 @@ TEST_P(HandOver, InDoubtIsSettledByTheNextLookUpOrChoice) {
     EXPECT_THAT(handedOver(), SizeIs(2));
 }
 
+TEST_P(HandOver, InDoubtIsSettledBeforeTheFamilyIsMeasured) {
+    const std::function<long()> measures[] = {
+        [] { return events().getLogTableStrategy()->getTotalLogCount(); },
+        [] {
+            long logId = 0;
+            events().getLogTableStrategy()->getMinCsn(logId);
+            return logId;
+        },
+        [] {
+            long date = 0;
+            long time = 0;
+            events().getAlmTime(kEarliestTime, TimeType::Server, date, time);
+            return date;
+        }};
+    writeEvents({weeksOld(1, 3), weeksOld(2, 2), weeksOld(3, 1), numbered(4)});
+    for (const auto& measure : measures) {
+        const long withTheTable = measure();
+        goAwayAtCommit();
+        TableNames names;
+        EXPECT_EQ(events().getLogTableStrategy()->getLogTablesToDrop(TimeType::Server, 0, 10, "dump", names),
+                  FM_FAIL);
+        database().heal();
+        EXPECT_NE(measure(), withTheTable) << "measure " << &measure - measures;
+    }
+}
+
 TEST_P(HandOver, RefusesBadConditions) {
     write({weeksOld(1, 1), numbered(2)});
     for (const NameValues& conditions :
