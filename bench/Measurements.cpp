@@ -8,11 +8,11 @@
 #include "AlarmService.h"
 #include "Timing.h"
 #include "Workload.h"
-#include "clearmatch/ClearMatchMgr.h"
-#include "logtables/AlarmLogMgr.h"
-#include "outside/alarmsql/TableNames.h"
-#include "outside/faultbase/Settings.h"
-#include "outside/sysutil/Clock.h"
+#include "alarmstore/clearmatch/ClearMatchMgr.h"
+#include "alarmstore/logtables/AlarmLogMgr.h"
+#include "alarmstore/outside/alarmsql/TableNames.h"
+#include "alarmstore/outside/faultbase/Settings.h"
+#include "alarmstore/outside/sysutil/Clock.h"
 
 namespace Kofafm::bench {
 namespace {

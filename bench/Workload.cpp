@@ -2,7 +2,7 @@
 
 #include <fmt/core.h>
 
-#include "outside/sysutil/Clock.h"
+#include "alarmstore/outside/sysutil/Clock.h"
 
 namespace Kofafm::bench {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "common/AlarmHandle.h"
+#include "alarmstore/common/AlarmHandle.h"
 
 /// The alarms of a network of 2,000 elements. Each has a number, from 0 up, and an object of its own.
 namespace Kofafm::bench {

@@ -11,7 +11,7 @@
 #include "BareEngine.h"
 #include "Measurements.h"
 #include "Timing.h"
-#include "outside/tracelib/Trace.h"
+#include "alarmstore/outside/tracelib/Trace.h"
 
 namespace Kofafm::bench {
 namespace {

@@ -8,7 +8,7 @@ install(TARGETS alarmstore alarmstore_platform EXPORT alarmstoreTargets)
 install(EXPORT alarmstoreTargets NAMESPACE alarmstore:: DESTINATION ${package_folder})
 
 # The inside of the current-alarm manager and of the driver is not for hosts.
-install(DIRECTORY src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/alarmstore
+install(DIRECTORY src/alarmstore DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN *.h PATTERN CurAlmMgrImpl.h EXCLUDE PATTERN writeback EXCLUDE
         PATTERN PostgreSQLSession.h EXCLUDE)
 

@@ -5,15 +5,15 @@
 #include <functional>
 #include <limits>
 
-#include "clearmatch/ClearMatchMgr.h"
-#include "curalarm/merging/MergeMatchMgr.h"
-#include "logtables/AlarmLogMgr.h"
-#include "logtables/EventLogMgr.h"
-#include "outside/alarmsql/TableNames.h"
-#include "outside/dbbase/ServiceFlag.h"
-#include "outside/faultbase/FdnManager.h"
-#include "outside/faultbase/TaskMgr.h"
-#include "outside/sysutil/Clock.h"
+#include "alarmstore/clearmatch/ClearMatchMgr.h"
+#include "alarmstore/curalarm/merging/MergeMatchMgr.h"
+#include "alarmstore/logtables/AlarmLogMgr.h"
+#include "alarmstore/logtables/EventLogMgr.h"
+#include "alarmstore/outside/alarmsql/TableNames.h"
+#include "alarmstore/outside/dbbase/ServiceFlag.h"
+#include "alarmstore/outside/faultbase/FdnManager.h"
+#include "alarmstore/outside/faultbase/TaskMgr.h"
+#include "alarmstore/outside/sysutil/Clock.h"
 
 namespace Kofafm::example {
 namespace {

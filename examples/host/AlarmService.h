@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "MatchKeeper.h"
-#include "curalarm/CurAlmMgr.h"
-#include "outside/Platform.h"
+#include "alarmstore/curalarm/CurAlmMgr.h"
+#include "alarmstore/outside/Platform.h"
 
 namespace Kofafm::example {
 

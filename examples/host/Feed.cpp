@@ -6,7 +6,7 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "outside/faultbase/AlarmChecks.h"
+#include "alarmstore/outside/faultbase/AlarmChecks.h"
 
 namespace Kofafm::example {
 namespace {

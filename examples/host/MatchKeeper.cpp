@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "clearmatch/ClearMatchMgr.h"
-#include "common/StatusCodes.h"
-#include "curalarm/CurAlmMgr.h"
-#include "outside/alarmsql/TableNames.h"
-#include "outside/almdefs/AlarmDefineUtil.h"
-#include "outside/faultbase/AlarmChecks.h"
+#include "alarmstore/clearmatch/ClearMatchMgr.h"
+#include "alarmstore/common/StatusCodes.h"
+#include "alarmstore/curalarm/CurAlmMgr.h"
+#include "alarmstore/outside/alarmsql/TableNames.h"
+#include "alarmstore/outside/almdefs/AlarmDefineUtil.h"
+#include "alarmstore/outside/faultbase/AlarmChecks.h"
 
 namespace Kofafm::example {
 namespace {

@@ -3,8 +3,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "outside/Receiver.h"
-#include "outside/sysutil/Locks.h"
+#include "alarmstore/outside/Receiver.h"
+#include "alarmstore/outside/sysutil/Locks.h"
 
 namespace Kofafm::example {
 

@@ -7,11 +7,11 @@
 #include <ostream>
 #include <sstream>
 
-#include "curalarm/CurAlmMgr.h"
-#include "logtables/AlarmLogMgr.h"
-#include "logtables/EventLogMgr.h"
-#include "outside/alarmsql/TableNames.h"
-#include "outside/sysutil/Text.h"
+#include "alarmstore/curalarm/CurAlmMgr.h"
+#include "alarmstore/logtables/AlarmLogMgr.h"
+#include "alarmstore/logtables/EventLogMgr.h"
+#include "alarmstore/outside/alarmsql/TableNames.h"
+#include "alarmstore/outside/sysutil/Text.h"
 
 namespace Kofafm::example {
 namespace {

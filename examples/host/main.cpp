@@ -9,9 +9,9 @@
 #include "AlarmService.h"
 #include "Feed.h"
 #include "Summary.h"
-#include "outside/faultbase/Diagnostics.h"
-#include "outside/faultbase/Settings.h"
-#include "outside/tracelib/Trace.h"
+#include "alarmstore/outside/faultbase/Diagnostics.h"
+#include "alarmstore/outside/faultbase/Settings.h"
+#include "alarmstore/outside/tracelib/Trace.h"
 
 namespace Kofafm::example {
 namespace {

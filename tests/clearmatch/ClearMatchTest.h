@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clearmatch/ClearMatchMgr.h"
+#include "alarmstore/clearmatch/ClearMatchMgr.h"
 #include "support/Keys.h"
 #include "support/LibraryTest.h"
 

@@ -1,8 +1,8 @@
 #include <future>
 
+#include "alarmstore/clearmatch/MemFunTimerTask.h"
+#include "alarmstore/clearmatch/TimerCheckClrBufTsk.h"
 #include "clearmatch/ClearMatchTest.h"
-#include "clearmatch/MemFunTimerTask.h"
-#include "clearmatch/TimerCheckClrBufTsk.h"
 #include "support/Eventually.h"
 
 namespace Kofafm::test {

@@ -1,8 +1,8 @@
 #include <thread>
 
+#include "alarmstore/outside/Platform.h"
+#include "alarmstore/outside/faultbase/AlarmChecks.h"
 #include "clearmatch/ClearMatchTest.h"
-#include "outside/Platform.h"
-#include "outside/faultbase/AlarmChecks.h"
 #include "support/TempFolder.h"
 
 namespace Kofafm::test {

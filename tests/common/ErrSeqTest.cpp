@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "common/ErrSeq.h"
-#include "common/StatusCodes.h"
+#include "alarmstore/common/ErrSeq.h"
+#include "alarmstore/common/StatusCodes.h"
 
 namespace Kofafm::test {
 namespace {

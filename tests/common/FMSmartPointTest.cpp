@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/AlarmHandle.h"
-#include "common/FMSmartPoint.h"
+#include "alarmstore/common/AlarmHandle.h"
+#include "alarmstore/common/FMSmartPoint.h"
 #include "support/Alarms.h"
 
 namespace Kofafm::test {

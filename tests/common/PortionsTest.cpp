@@ -4,7 +4,7 @@
 #include <numeric>
 #include <vector>
 
-#include "common/Portions.h"
+#include "alarmstore/common/Portions.h"
 
 namespace Kofafm::test {
 namespace {

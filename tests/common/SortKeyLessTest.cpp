@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "common/SortKeyLess.h"
+#include "alarmstore/common/SortKeyLess.h"
 #include "support/Alarms.h"
 
 namespace Kofafm::test {

@@ -1,6 +1,6 @@
 #include <future>
 
-#include "outside/faultbase/FdnManager.h"
+#include "alarmstore/outside/faultbase/FdnManager.h"
 #include "support/Keys.h"
 #include "support/LibraryTest.h"
 #include "support/Rows.h"

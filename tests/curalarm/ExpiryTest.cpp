@@ -1,4 +1,4 @@
-#include "logtables/AlarmLogMgr.h"
+#include "alarmstore/logtables/AlarmLogMgr.h"
 #include "support/LibraryTest.h"
 
 namespace Kofafm::test {

@@ -1,6 +1,6 @@
 #include <future>
 
-#include "outside/faultbase/AlarmChecks.h"
+#include "alarmstore/outside/faultbase/AlarmChecks.h"
 #include "support/Eventually.h"
 #include "support/LibraryTest.h"
 

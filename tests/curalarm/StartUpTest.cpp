@@ -1,5 +1,5 @@
-#include "outside/alarmsql/AlarmLogInputer.h"
-#include "outside/alarmsql/TableNames.h"
+#include "alarmstore/outside/alarmsql/AlarmLogInputer.h"
+#include "alarmstore/outside/alarmsql/TableNames.h"
 #include "support/LibraryTest.h"
 
 namespace Kofafm::test {

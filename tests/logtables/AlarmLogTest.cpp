@@ -1,5 +1,5 @@
+#include "alarmstore/outside/faultbase/FdnManager.h"
 #include "logtables/Logs.h"
-#include "outside/faultbase/FdnManager.h"
 #include "support/Rows.h"
 
 namespace Kofafm::test {

@@ -2,8 +2,8 @@
 
 #include <limits>
 
+#include "alarmstore/outside/database/Access.h"
 #include "logtables/Logs.h"
-#include "outside/database/Access.h"
 
 namespace Kofafm::test {
 namespace {

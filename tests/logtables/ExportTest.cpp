@@ -3,10 +3,10 @@
 #include <csignal>
 #include <optional>
 
+#include "alarmstore/outside/faultbase/ProductLib.h"
+#include "alarmstore/outside/faultbase/ServiceFronts.h"
+#include "alarmstore/outside/faultbase/TimeUtil.h"
 #include "logtables/Logs.h"
-#include "outside/faultbase/ProductLib.h"
-#include "outside/faultbase/ServiceFronts.h"
-#include "outside/faultbase/TimeUtil.h"
 #include "support/TempFolder.h"
 
 namespace Kofafm::test {

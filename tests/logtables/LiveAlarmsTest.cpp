@@ -1,5 +1,5 @@
-#include "logtables/AlarmLogMgr.h"
-#include "outside/faultbase/ServiceFronts.h"
+#include "alarmstore/logtables/AlarmLogMgr.h"
+#include "alarmstore/outside/faultbase/ServiceFronts.h"
 #include "support/LibraryTest.h"
 #include "support/TempFolder.h"
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "logtables/AlarmLogMgr.h"
-#include "logtables/EventLogMgr.h"
-#include "outside/alarmsql/DBUtil.h"
-#include "outside/almdefs/FieldProperties.h"
+#include "alarmstore/logtables/AlarmLogMgr.h"
+#include "alarmstore/logtables/EventLogMgr.h"
+#include "alarmstore/outside/alarmsql/DBUtil.h"
+#include "alarmstore/outside/almdefs/FieldProperties.h"
 #include "support/PlatformTest.h"
 
 namespace Kofafm::test {

@@ -1,8 +1,8 @@
-#include "outside/Platform.h"
-#include "outside/database/Access.h"
-#include "outside/dbbase/DBMaintain.h"
-#include "outside/dbbase/ServiceFlag.h"
-#include "outside/faultbase/IdMgr.h"
+#include "alarmstore/outside/Platform.h"
+#include "alarmstore/outside/database/Access.h"
+#include "alarmstore/outside/dbbase/DBMaintain.h"
+#include "alarmstore/outside/dbbase/ServiceFlag.h"
+#include "alarmstore/outside/faultbase/IdMgr.h"
 #include "support/PlatformTest.h"
 #include "support/TempFolder.h"
 

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "outside/Receiver.h"
-#include "outside/faultbase/ServiceFronts.h"
+#include "alarmstore/outside/Receiver.h"
+#include "alarmstore/outside/faultbase/ServiceFronts.h"
 
 namespace Kofafm::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/AlarmHandle.h"
+#include "alarmstore/common/AlarmHandle.h"
 #include "support/ManualClock.h"
 
 /// Records for the tests' stories.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/StatusCodes.h"
-#include "outside/almdefs/AlarmDefineUtil.h"
-#include "outside/faultbase/FdnUpdateSource.h"
+#include "alarmstore/common/StatusCodes.h"
+#include "alarmstore/outside/almdefs/AlarmDefineUtil.h"
+#include "alarmstore/outside/faultbase/FdnUpdateSource.h"
 #include "support/Alarms.h"
 
 namespace Kofafm::test {

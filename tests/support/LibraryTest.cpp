@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "clearmatch/ClearMatchMgr.h"
-#include "curalarm/merging/MergeMatchMgr.h"
-#include "curalarm/visitors/CollectingVisitors.h"
-#include "logtables/AlarmLogMgr.h"
-#include "logtables/EventLogMgr.h"
-#include "outside/alarmsql/TableNames.h"
+#include "alarmstore/clearmatch/ClearMatchMgr.h"
+#include "alarmstore/curalarm/merging/MergeMatchMgr.h"
+#include "alarmstore/curalarm/visitors/CollectingVisitors.h"
+#include "alarmstore/logtables/AlarmLogMgr.h"
+#include "alarmstore/logtables/EventLogMgr.h"
+#include "alarmstore/outside/alarmsql/TableNames.h"
 #include "support/Rows.h"
 
 namespace Kofafm::test {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "curalarm/CurAlmMgr.h"
+#include "alarmstore/curalarm/CurAlmMgr.h"
 #include "support/PlatformTest.h"
 
 namespace Kofafm::test {

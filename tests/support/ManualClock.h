@@ -3,7 +3,7 @@
 #include <atomic>
 #include <functional>
 
-#include "outside/sysutil/Clock.h"
+#include "alarmstore/outside/sysutil/Clock.h"
 
 namespace Kofafm::test {
 

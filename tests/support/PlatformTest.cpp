@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "outside/Platform.h"
-#include "outside/dbbase/ServiceFlag.h"
+#include "alarmstore/outside/Platform.h"
+#include "alarmstore/outside/dbbase/ServiceFlag.h"
 
 namespace Kofafm::test {
 

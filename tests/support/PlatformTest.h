@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "common/StatusCodes.h"
-#include "outside/faultbase/Settings.h"
+#include "alarmstore/common/StatusCodes.h"
+#include "alarmstore/outside/faultbase/Settings.h"
 #include "support/Alarms.h"
 #include "support/ManualClock.h"
 #include "support/RecordingReceiver.h"

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "outside/Receiver.h"
+#include "alarmstore/outside/Receiver.h"
 
 namespace Kofafm::test {
 

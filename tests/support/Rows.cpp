@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "outside/alarmsql/AlarmLogTableSelector.h"
-#include "outside/alarmsql/TableNames.h"
-#include "outside/almdefs/FieldValues.h"
-#include "outside/dbbase/ConnectionGuard.h"
+#include "alarmstore/outside/alarmsql/AlarmLogTableSelector.h"
+#include "alarmstore/outside/alarmsql/TableNames.h"
+#include "alarmstore/outside/almdefs/FieldValues.h"
+#include "alarmstore/outside/dbbase/ConnectionGuard.h"
 
 namespace Kofafm::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/almrecs/AlmRecord.h"
+#include "alarmstore/outside/almrecs/AlmRecord.h"
 
 namespace Kofafm::test {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <random>
 
-#include "outside/database/Access.h"
-#include "outside/sysutil/Locks.h"
+#include "alarmstore/outside/database/Access.h"
+#include "alarmstore/outside/sysutil/Locks.h"
 #include "support/TempFolder.h"
 
 namespace Kofafm::test {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/database/Driver.h"
+#include "alarmstore/outside/database/Driver.h"
 
 namespace Kofafm::test {
 

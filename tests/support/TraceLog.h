@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "outside/sysutil/Locks.h"
-#include "outside/tracelib/Trace.h"
+#include "alarmstore/outside/sysutil/Locks.h"
+#include "alarmstore/outside/tracelib/Trace.h"
 
 namespace Kofafm::test {
 

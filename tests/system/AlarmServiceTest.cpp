@@ -1,6 +1,6 @@
 #include "AlarmService.h"
-#include "outside/faultbase/AlarmChecks.h"
-#include "outside/faultbase/IdMgr.h"
+#include "alarmstore/outside/faultbase/AlarmChecks.h"
+#include "alarmstore/outside/faultbase/IdMgr.h"
 #include "support/Eventually.h"
 #include "support/Keys.h"
 #include "support/LibraryTest.h"

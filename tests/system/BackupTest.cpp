@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "logtables/AlarmLogMgr.h"
-#include "outside/alarmsql/DBUtil.h"
+#include "alarmstore/logtables/AlarmLogMgr.h"
+#include "alarmstore/outside/alarmsql/DBUtil.h"
 #include "support/Rows.h"
 #include "system/OwnServer.h"
 #include "system/SystemTest.h"

@@ -8,8 +8,8 @@
 #include <iostream>
 #include <thread>
 
-#include "outside/alarmsql/TableNames.h"
-#include "outside/faultbase/Settings.h"
+#include "alarmstore/outside/alarmsql/TableNames.h"
+#include "alarmstore/outside/faultbase/Settings.h"
 #include "system/Load.h"
 
 using namespace Kofafm;

@@ -1,10 +1,10 @@
 #include <algorithm>
 
-#include "clearmatch/ClearMatchMgr.h"
-#include "logtables/AlarmLogMgr.h"
-#include "logtables/EventLogMgr.h"
-#include "outside/Platform.h"
-#include "outside/sysutil/Text.h"
+#include "alarmstore/clearmatch/ClearMatchMgr.h"
+#include "alarmstore/logtables/AlarmLogMgr.h"
+#include "alarmstore/logtables/EventLogMgr.h"
+#include "alarmstore/outside/Platform.h"
+#include "alarmstore/outside/sysutil/Text.h"
 #include "support/LibraryTest.h"
 #include "support/Seed.h"
 

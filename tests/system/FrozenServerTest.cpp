@@ -1,8 +1,8 @@
 #include <csignal>
 #include <future>
 
-#include "outside/database/Access.h"
-#include "outside/dbbase/WithConnection.h"
+#include "alarmstore/outside/database/Access.h"
+#include "alarmstore/outside/dbbase/WithConnection.h"
 #include "support/Eventually.h"
 #include "system/OwnServer.h"
 #include "system/SystemTest.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "logtables/AlarmLogMgr.h"
+#include "alarmstore/logtables/AlarmLogMgr.h"
 #include "support/Rows.h"
 
 namespace Kofafm::test {

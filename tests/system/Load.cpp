@@ -1,7 +1,7 @@
 #include "system/Load.h"
 
-#include "curalarm/visitors/CollectingVisitors.h"
-#include "outside/alarmsql/TableNames.h"
+#include "alarmstore/curalarm/visitors/CollectingVisitors.h"
+#include "alarmstore/outside/alarmsql/TableNames.h"
 #include "support/Alarms.h"
 
 namespace Kofafm::test {

@@ -1,9 +1,9 @@
 #include <shared_mutex>
 #include <thread>
 
-#include "curalarm/visitors/CollectingVisitors.h"
-#include "logtables/AlarmLogMgr.h"
-#include "outside/almdefs/FieldProperties.h"
+#include "alarmstore/curalarm/visitors/CollectingVisitors.h"
+#include "alarmstore/logtables/AlarmLogMgr.h"
+#include "alarmstore/outside/almdefs/FieldProperties.h"
 #include "support/Eventually.h"
 #include "support/Keys.h"
 #include "support/Seed.h"

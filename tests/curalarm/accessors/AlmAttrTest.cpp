@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 
-#include "common/StatusCodes.h"
-#include "curalarm/accessors/AlmAttrFactory.h"
-#include "curalarm/accessors/FieldAttrs.h"
-#include "outside/almdefs/FieldProperties.h"
+#include "alarmstore/common/StatusCodes.h"
+#include "alarmstore/curalarm/accessors/AlmAttrFactory.h"
+#include "alarmstore/curalarm/accessors/FieldAttrs.h"
+#include "alarmstore/outside/almdefs/FieldProperties.h"
 #include "support/Alarms.h"
 #include "support/TraceLog.h"
 

@@ -1,7 +1,7 @@
 #include <thread>
 
-#include "curalarm/merging/MergeMatchMgr.h"
-#include "outside/Platform.h"
+#include "alarmstore/curalarm/merging/MergeMatchMgr.h"
+#include "alarmstore/outside/Platform.h"
 #include "support/Keys.h"
 #include "support/LibraryTest.h"
 #include "support/TempFolder.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "curalarm/tables/FMBoundedHeap.h"
+#include "alarmstore/curalarm/tables/FMBoundedHeap.h"
 
 namespace Kofafm::test {
 namespace {

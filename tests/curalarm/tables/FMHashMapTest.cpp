@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "curalarm/tables/FMHashMap.h"
+#include "alarmstore/curalarm/tables/FMHashMap.h"
 
 namespace Kofafm::test {
 namespace {

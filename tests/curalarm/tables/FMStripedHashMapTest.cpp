@@ -3,7 +3,7 @@
 #include <future>
 #include <memory>
 
-#include "curalarm/tables/FMStripedHashMap.h"
+#include "alarmstore/curalarm/tables/FMStripedHashMap.h"
 
 namespace Kofafm::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "curalarm/visitors/AlmDurationVisitor.h"
+#include "alarmstore/curalarm/visitors/AlmDurationVisitor.h"
 #include "curalarm/visitors/Walk.h"
 #include "support/Alarms.h"
 #include "support/RecordingReceiver.h"

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "curalarm/visitors/CollectingVisitors.h"
+#include "alarmstore/curalarm/visitors/CollectingVisitors.h"
 #include "curalarm/visitors/Walk.h"
 #include "support/Alarms.h"
 

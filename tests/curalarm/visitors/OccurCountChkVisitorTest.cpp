@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "curalarm/visitors/OccurCountChkVisitor.h"
+#include "alarmstore/curalarm/visitors/OccurCountChkVisitor.h"
 #include "curalarm/visitors/Walk.h"
 #include "support/Alarms.h"
 

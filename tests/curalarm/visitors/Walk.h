@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "curalarm/Callbacks.h"
+#include "alarmstore/curalarm/Callbacks.h"
 
 namespace Kofafm::test {
 

@@ -1,4 +1,4 @@
-#include "curalarm/writeback/CurAlmDBBuffer.h"
+#include "alarmstore/curalarm/writeback/CurAlmDBBuffer.h"
 #include "support/PlatformTest.h"
 
 namespace Kofafm::test {

@@ -1,9 +1,9 @@
 #include <regex>
 
-#include "curalarm/writeback/CurAlmLogMgr.h"
-#include "outside/alarmsql/TableNames.h"
-#include "outside/alarmsql/TempTables.h"
-#include "outside/database/Access.h"
+#include "alarmstore/curalarm/writeback/CurAlmLogMgr.h"
+#include "alarmstore/outside/alarmsql/TableNames.h"
+#include "alarmstore/outside/alarmsql/TempTables.h"
+#include "alarmstore/outside/database/Access.h"
 #include "support/PlatformTest.h"
 #include "support/Rows.h"
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <set>
 
-#include "curalarm/writeback/LogIdSet.h"
+#include "alarmstore/curalarm/writeback/LogIdSet.h"
 
 namespace Kofafm::test {
 namespace {

@@ -1,6 +1,6 @@
 #include <future>
 
-#include "outside/alarmsql/TableNames.h"
+#include "alarmstore/outside/alarmsql/TableNames.h"
 #include "support/LibraryTest.h"
 
 namespace Kofafm::test {

@@ -2,11 +2,11 @@
 
 #include <limits>
 
-#include "outside/alarmsql/AlarmLogInputer.h"
-#include "outside/alarmsql/DBUtil.h"
-#include "outside/alarmsql/TableNames.h"
-#include "outside/dbbase/DBTools.h"
-#include "outside/faultbase/FdnManager.h"
+#include "alarmstore/outside/alarmsql/AlarmLogInputer.h"
+#include "alarmstore/outside/alarmsql/DBUtil.h"
+#include "alarmstore/outside/alarmsql/TableNames.h"
+#include "alarmstore/outside/dbbase/DBTools.h"
+#include "alarmstore/outside/faultbase/FdnManager.h"
 #include "support/PlatformTest.h"
 #include "support/Rows.h"
 

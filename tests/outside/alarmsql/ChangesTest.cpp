@@ -1,9 +1,9 @@
 #include <numeric>
 
-#include "outside/alarmsql/AlarmLogDeleters.h"
-#include "outside/alarmsql/AlarmLogUpdater.h"
+#include "alarmstore/outside/alarmsql/AlarmLogDeleters.h"
+#include "alarmstore/outside/alarmsql/AlarmLogUpdater.h"
+#include "alarmstore/outside/faultbase/TargetConditionCode.h"
 #include "outside/alarmsql/AlarmTablesTest.h"
-#include "outside/faultbase/TargetConditionCode.h"
 
 namespace Kofafm::test {
 namespace {

@@ -1,9 +1,9 @@
-#include "outside/alarmsql/AlarmLogQuery.h"
-#include "outside/alarmsql/AlarmLogTableSelector.h"
-#include "outside/alarmsql/AlarmLogUpdater.h"
+#include "alarmstore/outside/alarmsql/AlarmLogQuery.h"
+#include "alarmstore/outside/alarmsql/AlarmLogTableSelector.h"
+#include "alarmstore/outside/alarmsql/AlarmLogUpdater.h"
+#include "alarmstore/outside/alarmsql/TempTables.h"
+#include "alarmstore/outside/dbbase/ConnectionGuard.h"
 #include "outside/alarmsql/AlarmTablesTest.h"
-#include "outside/alarmsql/TempTables.h"
-#include "outside/dbbase/ConnectionGuard.h"
 
 namespace Kofafm::test {
 namespace {

@@ -1,7 +1,7 @@
 #include <thread>
 
+#include "alarmstore/outside/almdefs/FieldValues.h"
 #include "outside/alarmsql/AlarmTablesTest.h"
-#include "outside/almdefs/FieldValues.h"
 
 namespace Kofafm::test {
 namespace {

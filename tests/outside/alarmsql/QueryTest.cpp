@@ -1,7 +1,7 @@
 #include <random>
 
-#include "common/SortKeyLess.h"
-#include "outside/alarmsql/AlarmLogQuery.h"
+#include "alarmstore/common/SortKeyLess.h"
+#include "alarmstore/outside/alarmsql/AlarmLogQuery.h"
 #include "outside/alarmsql/AlarmTablesTest.h"
 
 namespace Kofafm::test {

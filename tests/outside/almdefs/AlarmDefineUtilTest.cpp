@@ -3,9 +3,9 @@
 #include <limits>
 #include <set>
 
-#include "common/StatusCodes.h"
-#include "outside/almdefs/AlarmDefineUtil.h"
-#include "outside/sysutil/Text.h"
+#include "alarmstore/common/StatusCodes.h"
+#include "alarmstore/outside/almdefs/AlarmDefineUtil.h"
+#include "alarmstore/outside/sysutil/Text.h"
 #include "support/Alarms.h"
 
 namespace Kofafm::test {

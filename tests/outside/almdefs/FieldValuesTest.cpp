@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "outside/almdefs/FieldValues.h"
-#include "outside/faultbase/Diagnostics.h"
+#include "alarmstore/outside/almdefs/FieldValues.h"
+#include "alarmstore/outside/faultbase/Diagnostics.h"
 #include "support/Alarms.h"
 #include "support/Rows.h"
 

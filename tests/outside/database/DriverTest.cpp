@@ -1,8 +1,8 @@
 #include <future>
 #include <limits>
 
-#include "outside/database/Access.h"
-#include "outside/database/Driver.h"
+#include "alarmstore/outside/database/Access.h"
+#include "alarmstore/outside/database/Driver.h"
 #include "support/PlatformTest.h"
 
 namespace Kofafm::test {

@@ -3,13 +3,13 @@
 #include <list>
 #include <thread>
 
-#include "outside/Platform.h"
-#include "outside/dbbase/BulkReaderHelper.h"
-#include "outside/dbbase/ConnectionGuard.h"
-#include "outside/dbbase/ConnectionPool.h"
-#include "outside/dbbase/DBTools.h"
-#include "outside/dbbase/ThreadLimit.h"
-#include "outside/dbbase/WithConnection.h"
+#include "alarmstore/outside/Platform.h"
+#include "alarmstore/outside/dbbase/BulkReaderHelper.h"
+#include "alarmstore/outside/dbbase/ConnectionGuard.h"
+#include "alarmstore/outside/dbbase/ConnectionPool.h"
+#include "alarmstore/outside/dbbase/DBTools.h"
+#include "alarmstore/outside/dbbase/ThreadLimit.h"
+#include "alarmstore/outside/dbbase/WithConnection.h"
 #include "support/PlatformTest.h"
 
 namespace Kofafm::test {

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "outside/faultbase/AlarmChecks.h"
-#include "outside/faultbase/Settings.h"
+#include "alarmstore/outside/faultbase/AlarmChecks.h"
+#include "alarmstore/outside/faultbase/Settings.h"
 #include "support/Alarms.h"
 
 namespace Kofafm::test {

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "outside/faultbase/Counter.h"
+#include "alarmstore/outside/faultbase/Counter.h"
 
 namespace Kofafm::test {
 namespace {

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "outside/faultbase/Diagnostics.h"
+#include "alarmstore/outside/faultbase/Diagnostics.h"
 #include "support/ManualClock.h"
 #include "support/TempFolder.h"
 #include "support/TraceLog.h"

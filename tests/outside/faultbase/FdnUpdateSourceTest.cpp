@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "outside/faultbase/FdnUpdateSource.h"
+#include "alarmstore/outside/faultbase/FdnUpdateSource.h"
 
 namespace Kofafm::test {
 namespace {

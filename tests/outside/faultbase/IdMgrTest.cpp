@@ -3,8 +3,8 @@
 #include <limits>
 #include <thread>
 
-#include "outside/Platform.h"
-#include "outside/faultbase/IdMgr.h"
+#include "alarmstore/outside/Platform.h"
+#include "alarmstore/outside/faultbase/IdMgr.h"
 #include "support/Eventually.h"
 #include "support/PlatformTest.h"
 

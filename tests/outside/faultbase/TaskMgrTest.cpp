@@ -5,7 +5,7 @@
 #include <limits>
 #include <thread>
 
-#include "outside/faultbase/TaskMgr.h"
+#include "alarmstore/outside/faultbase/TaskMgr.h"
 #include "support/ManualClock.h"
 
 namespace Kofafm::test {

@@ -4,8 +4,8 @@
 #include <ctime>
 #include <limits>
 
-#include "outside/Receiver.h"
-#include "outside/faultbase/TimeUtil.h"
+#include "alarmstore/outside/Receiver.h"
+#include "alarmstore/outside/faultbase/TimeUtil.h"
 #include "support/ManualClock.h"
 
 namespace Kofafm::test {

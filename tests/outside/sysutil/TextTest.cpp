@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "outside/sysutil/Text.h"
+#include "alarmstore/outside/sysutil/Text.h"
 
 namespace Kofafm::test {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "common/StatusCodes.h"
-#include "outside/tracelib/Trace.h"
+#include "alarmstore/common/StatusCodes.h"
+#include "alarmstore/outside/tracelib/Trace.h"
 #include "support/TempFolder.h"
 #include "support/TraceLog.h"
 

@@ -1,0 +1,409 @@
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <limits>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "alarmstore/outside/database/Access.h"
+#include "alarmstore/outside/database/Engines.h"
+#include "alarmstore/outside/database/PostgreSQLSession.h"
+#include "alarmstore/outside/sysutil/Text.h"
+
+namespace Kofafm::db {
+
+namespace {
+
+using namespace postgresql;
+
+/// The server works on one piece of a COPY while the next is being made.
+constexpr std::size_t kCopyPieceBytes = 16 * 1024;
+constexpr std::string_view kUniqueViolation = "23505";
+constexpr std::string_view kTruncate = "truncate table ";
+constexpr std::string_view kDropLogTable = " drop table  ";
+
+class DuplicateKey : public SAException {
+public:
+    using SAException::SAException;
+};
+
+void discardResults(Session& session) {
+    while (session.result()) {
+    }
+}
+
+/// The next result of the running statement. After a failure the connection is free for the next one.
+Result nextResult(Session& session) {
+    Result result = session.result();
+    if (!result) {
+        fail(session.native());
+    }
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status == PGRES_SINGLE_TUPLE || status == PGRES_COPY_IN) {
+        return result;
+    }
+    discardResults(session);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        return result;
+    }
+    const std::string error = errorText(PQresultErrorMessage(result.get()));
+    const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+    if (state != nullptr && state == kUniqueViolation) {
+        throw DuplicateKey(error);
+    }
+    throw SAException(error);
+}
+
+/// A statement that changes the rows of a table that a temporary table names.
+struct BatchChange {
+    std::string tempTable;
+    /// In a form that no join can serve but a look-up of each key. A plain equality lets the planner walk a
+    /// table that it takes for empty, and the whole batch for each of its rows.
+    std::string statement;
+};
+
+std::optional<BatchChange> asBatchChange(const std::string& statement) {
+    const auto wordAfter = [&](std::string_view words) {
+        const std::size_t at = statement.find(words);
+        if (at == std::string::npos) {
+            return std::string();
+        }
+        const std::size_t start = at + words.size();
+        return statement.substr(start, statement.find(' ', start) - start);
+    };
+    if (statement.starts_with("UPDATE ")) {
+        const std::string batch = wordAfter("  FROM ");
+        const std::string key = wordAfter(".Csn = ");
+        if (!batch.empty() && !key.empty() && statement.ends_with(key)) {
+            return BatchChange{
+                batch, statement.substr(0, statement.size() - key.size()) + "any (array[" + key + "])"};
+        }
+    } else if (statement.starts_with("delete from ")) {
+        if (const std::string batch = wordAfter(" ( select Csn from "); !batch.empty()) {
+            return BatchChange{batch, "delete from " + wordAfter("delete from ") +
+                                          " where Csn = any (array(select Csn from " + batch + "))"};
+        }
+    }
+    return std::nullopt;
+}
+
+/// Truncating needs a lock that a backup withholds, so beside one the rows are deleted. The first truncation
+/// after it gives their space back.
+std::string emptyingOf(const std::string& table) {
+    return "do $$ begin lock table " + table + " nowait; truncate table " + table +
+           "; exception when lock_not_available then delete from " + table + "; end $$";
+}
+
+void appendCopyText(std::string& data, std::string_view text) {
+    const auto isPlain = [](unsigned char c) { return c >= ' ' && c <= '~' && c != '\\'; };
+    if (std::ranges::all_of(text, isPlain)) {
+        data += text;
+        return;
+    }
+    for (const char c : toStorableText(text)) {
+        switch (c) {
+            case '\\':
+                data += "\\\\";
+                break;
+            case '\t':
+                data += "\\t";
+                break;
+            case '\n':
+                data += "\\n";
+                break;
+            case '\r':
+                data += "\\r";
+                break;
+            default:
+                data += c;
+        }
+    }
+}
+
+void appendCopyRow(std::string& data, std::span<const Value> values) {
+    for (const Value& value : values) {
+        if (const auto* number = std::get_if<std::int64_t>(&value)) {
+            char digits[std::numeric_limits<std::int64_t>::digits10 + sizeof("-")];
+            data.append(digits, std::to_chars(digits, std::end(digits), *number).ptr - digits);
+        } else {
+            appendCopyText(data, std::get<std::string_view>(value));
+        }
+        data += '\t';
+    }
+    data.back() = '\n';
+}
+
+class PostgreSQLCursor final : public Cursor {
+public:
+    explicit PostgreSQLCursor(Session& session) : m_session(session) { PQsetSingleRowMode(session.native()); }
+    ~PostgreSQLCursor() override { discardResults(m_session); }
+
+    bool next() override {
+        if (std::exchange(m_isOpen, false)) {
+            m_row = nextResult(m_session);
+            m_isOpen = PQresultStatus(m_row.get()) == PGRES_SINGLE_TUPLE;
+        }
+        return m_isOpen;
+    }
+
+    std::int64_t number(int column) const override {
+        const std::string_view digits = text(column);
+        std::int64_t value = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return value;
+    }
+
+    std::string_view text(int column) const override {
+        return {PQgetvalue(m_row.get(), 0, column),
+                static_cast<std::size_t>(PQgetlength(m_row.get(), 0, column))};
+    }
+
+private:
+    Session& m_session;
+    Result m_row;
+    bool m_isOpen = true;
+};
+
+/// Statements are not kept prepared: bulk work goes by COPY, and a kept plan would outlive the table size
+/// for which it was made.
+class PostgreSQLConnection final : public Connection {
+public:
+    explicit PostgreSQLConnection(std::shared_ptr<Server> server) : m_session(std::move(server)) {
+        // Escaped texts rely on backslashes meaning nothing, and no statement of ours repays compiling.
+        runScript("set standard_conforming_strings = on; set jit = off");
+    }
+
+    Engine engine() const override { return Engine::PostgreSQL; }
+
+    bool isConnected() override { return m_session.isConnected(); }
+
+    long execute(const std::string& statement, std::span<const Value> values) override {
+        if (statement.starts_with(kTruncate)) {
+            run(emptyingOf(identifier(statement.substr(kTruncate.size()))));
+            return 0;
+        }
+        if (statement.starts_with(kDropLogTable)) {
+            // Whoever wants the table queues behind a drop that waits for a backup.
+            runScript("set local lock_timeout = '100ms'; " + statement);
+            return 0;
+        }
+        if (const auto change = values.empty() ? asBatchChange(statement) : std::nullopt) {
+            return changeByBatch(*change);
+        }
+        return StringToLong(PQcmdTuples(run(statement, values).get()));
+    }
+
+    std::unique_ptr<Cursor> query(const std::string& statement, std::span<const Value> values) override {
+        send(statement, values);
+        return std::make_unique<PostgreSQLCursor>(m_session);
+    }
+
+    void insert(const InsertTarget& target, const RowSource& rows) override {
+        const bool isInTransaction = PQtransactionStatus(native()) != PQTRANS_IDLE;
+        try {
+            // Keys hardly ever come twice, so the first attempt does not look for them.
+            const auto copyAll = [&] { copy(target, rows); };
+            isInTransaction ? underSavepoint(*this, copyAll) : copyAll();
+        } catch (const DuplicateKey&) {
+            if (!target.replaces) {
+                throw;
+            }
+            const auto replaceAll = [&] { replace(target, rows); };
+            isInTransaction ? underSavepoint(*this, replaceAll) : transact(*this, replaceAll);
+        }
+    }
+
+    bool tableExists(const std::string& table) override {
+        const Value name[] = {identifier(table)};
+        return PQntuples(
+                   run("select 1 from pg_class where oid = to_regclass(:v1) and relkind in ('r', 'p', 'v')",
+                       name)
+                       .get()) > 0;
+    }
+
+    void begin() override { run("begin"); }
+
+    void commit() override {
+        // The server accepts the commit of a failed transaction, and rolls it back.
+        if (PQcmdStatus(run("commit").get()) != std::string_view("COMMIT")) {
+            throw SAException("PostgreSQL: an earlier error has ended the transaction");
+        }
+    }
+
+    void rollback() override {
+        if (PQtransactionStatus(native()) != PQTRANS_IDLE) {
+            m_session.exec("rollback");
+        }
+    }
+
+private:
+    PGconn* native() const { return m_session.native(); }
+
+    void send(const std::string& statement, std::span<const Value> values) {
+        std::vector<std::string> texts;
+        texts.reserve(values.size());
+        std::vector<const char*> pointers;
+        for (const Value& value : values) {
+            const auto* number = std::get_if<std::int64_t>(&value);
+            texts.push_back(number ? std::to_string(*number)
+                                   : toStorableText(std::get<std::string_view>(value)));
+            pointers.push_back(texts.back().c_str());
+        }
+        if (!PQsendQueryParams(native(), withValueMarks(statement, '$').c_str(),
+                               static_cast<int>(values.size()), nullptr, pointers.data(), nullptr, nullptr,
+                               /*resultFormat=*/0)) {
+            fail(native());
+        }
+    }
+
+    Result run(const std::string& statement, std::span<const Value> values = {}) {
+        send(statement, values);
+        return nextResult(m_session);
+    }
+
+    /// Several statements in one transaction; answers the result of the last.
+    Result runScript(const std::string& statements) {
+        Result result = m_session.exec(statements);
+        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+            fail(native());
+        }
+        return result;
+    }
+
+    void copy(const InsertTarget& target, const RowSource& rows) {
+        run("copy " + tableAndColumns(target) + " from stdin");
+        try {
+            sendRows(rows);
+        } catch (...) {
+            if (PQputCopyEnd(native(), "the rows could not be sent") == 1) {
+                discardResults(m_session);
+            }
+            throw;
+        }
+        if (PQputCopyEnd(native(), nullptr) != 1) {
+            fail(native());
+        }
+        nextResult(m_session);
+    }
+
+    long changeByBatch(const BatchChange& change) {
+        const Result result = runScript("set local enable_seqscan = off; " + change.statement);
+        const long rows = StringToLong(PQcmdTuples(result.get()));
+        // Crash recovery empties the temporary tables. No batch is empty, and no connection outlives a crash.
+        if (rows == 0 && PQntuples(run("select 1 from " + change.tempTable + " limit 1").get()) == 0) {
+            throw SAException("PostgreSQL: the batch is no longer in " + change.tempTable);
+        }
+        return rows;
+    }
+
+    void sendRows(const RowSource& rows) {
+        std::vector<Value> values(rows.columns);
+        std::string piece;
+        for (std::size_t row = 0; row < rows.rows; ++row) {
+            rows.fill(row, values);
+            appendCopyRow(piece, values);
+            if (piece.size() >= kCopyPieceBytes || row + 1 == rows.rows) {
+                if (PQputCopyData(native(), piece.data(), static_cast<int>(piece.size())) != 1) {
+                    fail(native());
+                }
+                m_session.flush();
+                piece.clear();
+            }
+        }
+    }
+
+    void replace(const InsertTarget& target, const RowSource& rows) {
+        std::map<std::int64_t, std::size_t> lastRowOfKey;
+        std::vector<Value> values(rows.columns);
+        for (std::size_t row = 0; row < rows.rows; ++row) {
+            rows.fill(row, values);
+            lastRowOfKey[std::get<std::int64_t>(values.front())] = row;
+        }
+        std::string keys;
+        std::vector<std::size_t> kept;
+        for (const auto& [key, row] : lastRowOfKey) {
+            keys += (keys.empty() ? "" : ",") + std::to_string(key);
+            kept.push_back(row);
+        }
+        run("delete from " + target.table + " where " + target.columns.front() + " in (" + keys + ")");
+        copy(target, {kept.size(), rows.columns,
+                      [&](std::size_t row, std::span<Value> filled) { rows.fill(kept[row], filled); }});
+    }
+
+    Session m_session;
+};
+
+class PostgreSQLDriver final : public Driver {
+public:
+    explicit PostgreSQLDriver(std::string uri) : m_server(std::make_shared<Server>(std::move(uri))) {}
+
+    int clientType() const override { return DbClient::PostgreSQL; }
+    std::unique_ptr<Connection> connect() override {
+        if (m_server->staysSilent()) {
+            throw SAException("PostgreSQL: the server still does not answer");
+        }
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            return std::make_unique<PostgreSQLConnection>(m_server);
+        } catch (const SAException&) {
+            m_server->noteFailure(start);
+            throw;
+        }
+    }
+
+private:
+    const std::shared_ptr<Server> m_server;
+};
+
+/// Whether a value looks as if it had swallowed what was meant to follow it.
+bool mayHoldPassword(std::string_view key, std::string value) {
+    const auto hasOneOf = [&](const char* signs) { return value.find_first_of(signs) != std::string::npos; };
+    if (key == "port") {
+        return value.find_first_not_of("0123456789,") != std::string::npos;
+    }
+    if (key == "user" || key == "dbname") {
+        return hasOneOf(":;=&?%#,| ");
+    }
+    const bool isSocketFolder = value.starts_with('/') || value.starts_with('@');
+    if (key.starts_with("host") && !isSocketFolder) {
+        return hasOneOf("@;=& ") || std::ranges::count(value, ':') == 1;
+    }
+    std::ranges::transform(value, value.begin(), [](unsigned char c) { return std::tolower(c); });
+    const auto has = [&](const char* words) { return value.find(words) != std::string::npos; };
+    return !key.ends_with("password") &&
+           std::ranges::any_of(std::array{";", "password=", "password:", "password ", "pass=", "pwd="}, has);
+}
+
+/// libpq's errors quote a URI that it cannot parse, and otherwise its host, port, user and database. A URI is
+/// sound when it parses, and no slip of its writer can have moved a piece of the password into one of those.
+bool isSoundUri(const std::string& uri) {
+    const std::size_t authority = uri.find("//") + 2;
+    const std::size_t lastAt = uri.rfind('@');
+    if (lastAt != std::string::npos && uri.find_first_of("@/?", authority) != lastAt) {
+        return false;
+    }
+    const std::unique_ptr<PQconninfoOption, Release> options(PQconninfoParse(uri.c_str(), nullptr));
+    if (!options) {
+        return false;
+    }
+    for (const PQconninfoOption* option = options.get(); option->keyword != nullptr; ++option) {
+        if (option->val != nullptr && mayHoldPassword(option->keyword, option->val)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<Driver> makePostgreSQLDriver(const std::string& uri) {
+    if (!isSoundUri(uri)) {
+        throw SAException(
+            "PostgreSQL: the connection string is malformed; write postgresql://USER:PASSWORD@HOST:PORT/DATABASE?KEY=VALUE, with special characters percent-encoded");
+    }
+    return std::make_shared<PostgreSQLDriver>(uri);
+}
+
+}  // namespace Kofafm::db

@@ -1,0 +1,252 @@
+#include "alarmstore/outside/database/PostgreSQLSession.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "alarmstore/outside/database/Access.h"
+#include "alarmstore/outside/sysutil/Text.h"
+#include "alarmstore/outside/tracelib/Trace.h"
+
+namespace Kofafm::db::postgresql {
+
+namespace {
+
+/// The default of connect_timeout, which is also how long a silence lasts before the server is asked about
+/// it.
+constexpr char kPatienceSeconds[] = "10";
+constexpr long kLongestPatienceSeconds = 3600;
+constexpr auto kMoment = std::chrono::milliseconds(500);
+/// An abandoned session gets this many twentieths of a second to end.
+constexpr int kLooksAtAbandoned = 40;
+
+/// Names a row of pg_stat_activity. A process id alone is used again.
+const std::string kSessionName = "concat(pid, '/', extract(epoch from backend_start))";
+
+/// One that stands still just after an answer is idle, but does not wait for its client yet.
+constexpr char kIsAtWork[] =
+    " and (state like 'idle%') is not true and wait_event_type is distinct from 'Client'";
+
+std::string rowOf(const std::string& session) {
+    return " from pg_stat_activity where " + kSessionName + " = '" + session + "'";
+}
+
+/// Calls PQconnectdbParams or PQpingParams, for the host of `peer` if there is one.
+template <class Call>
+auto reach(const std::string& uri, Call call, const PGconn* peer = nullptr) {
+    // What stands before the URI is a default; with these, a server that has vanished is given up.
+    const char* const keys[] = {"connect_timeout",
+                                "keepalives_idle",
+                                "keepalives_interval",
+                                "tcp_user_timeout",
+                                "application_name",
+                                "dbname",
+                                "client_encoding",
+                                "host",
+                                "hostaddr",
+                                "port",
+                                nullptr};
+    const char* const values[] = {kPatienceSeconds, "30",         "10",   "60000",
+                                  "alarmstore",     uri.c_str(),  "UTF8", PQhost(peer),
+                                  PQhostaddr(peer), PQport(peer), nullptr};
+    return call(keys, values, /*expand_dbname=*/1);
+}
+
+int patienceOf(PGconn* connection) {
+    long seconds = 0;
+    const std::unique_ptr<PQconninfoOption, Release> options(PQconninfo(connection));
+    for (const PQconninfoOption* option = options.get(); option && option->keyword; ++option) {
+        if (option->val && option->keyword == std::string_view("connect_timeout")) {
+            seconds = StringToLong(option->val);
+        }
+    }
+    return static_cast<int>(seconds > 0 ? std::min(seconds, kLongestPatienceSeconds)
+                                        : StringToLong(kPatienceSeconds));
+}
+
+}  // namespace
+
+std::string errorText(std::string_view message) {
+    return "PostgreSQL: " + std::string(message.substr(0, message.find_last_not_of('\n') + 1));
+}
+
+void fail(PGconn* connection) {
+    throw SAException(errorText(PQerrorMessage(connection)));
+}
+
+// ---- Server
+
+bool Server::answers(const PGconn* connection) {
+    const auto start = std::chrono::steady_clock::now();
+    // A refusal, for too many clients say, is an answer.
+    if (reach(m_uri, PQpingParams, connection) == PQPING_NO_RESPONSE) {
+        noteFailure(start);
+        return false;
+    }
+    m_isSilent = false;
+    return true;
+}
+
+void Server::noteFailure(std::chrono::steady_clock::time_point start) {
+    m_isSilent = std::chrono::steady_clock::now() - start > kMoment;
+}
+
+bool Server::staysSilent() {
+    if (!m_isSilent) {
+        return false;
+    }
+    std::shared_future<bool> signOfLife;
+    {
+        const MutexGuard guard(m_mutex);
+        if (!m_signOfLife.valid() ||
+            m_signOfLife.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            m_signOfLife = std::async(std::launch::async, &Server::answers, this, nullptr);
+        }
+        signOfLife = m_signOfLife;
+    }
+    // A server that is merely down refuses at once, and connecting will say so in its own words.
+    signOfLife.wait_for(kMoment);
+    return m_isSilent;
+}
+
+void Server::abandon(const std::string& session) {
+    const MutexGuard guard(m_mutex);
+    m_abandoned.insert(session);
+    ++m_losses;
+}
+
+void Server::forget(const std::string& session) {
+    const MutexGuard guard(m_mutex);
+    m_abandoned.erase(session);
+}
+
+std::set<std::string> Server::abandoned() const {
+    const MutexGuard guard(m_mutex);
+    return m_abandoned;
+}
+
+// ---- Session
+
+Session::Session(const std::string& uri) : m_connection(reach(uri, PQconnectdbParams)) {
+    if (PQstatus(native()) != CONNECTION_OK || PQsetnonblocking(native(), 1) != 0) {
+        fail(native());
+    }
+    PQsetNoticeProcessor(
+        native(), [](void*, const char*) {}, nullptr);
+    m_patienceSeconds = patienceOf(native());
+}
+
+Session::Session(std::shared_ptr<Server> server) : Session(server->uri()) {
+    m_name = ask("select " + kSessionName + " from pg_stat_activity where pid = pg_backend_pid()");
+    m_knownLosses = server->losses();
+    for (const std::string& session : server->abandoned()) {
+        endAbandoned(session);
+        server->forget(session);
+    }
+    m_server = std::move(server);
+}
+
+void Session::endAbandoned(const std::string& session) {
+    ask("select pg_terminate_backend(pid)" + rowOf(session));
+    // An idle one heeds that before it reads another statement; any other may be committing.
+    for (int looks = 1; !ask("select 1, pg_sleep(0.05)" + rowOf(session) + " and state <> 'idle'").empty();
+         ++looks) {
+        if (looks == kLooksAtAbandoned) {
+            throw SAException("PostgreSQL: the session " + session + " was given up and has not ended yet");
+        }
+    }
+}
+
+bool Session::isConnected() {
+    // A server that has gone leaves its last words on the socket, and the end only behind them.
+    return m_knownLosses == m_server->losses() && PQconsumeInput(native()) && PQconsumeInput(native()) &&
+           PQstatus(native()) == CONNECTION_OK;
+}
+
+void Session::flush() {
+    while (PQflush(native()) == 1 && await(POLLIN | POLLOUT)) {
+    }
+}
+
+Result Session::result() {
+    if (PQisBusy(native())) {
+        flush();
+        while (PQisBusy(native()) && await(POLLIN)) {
+        }
+    }
+    return Result(PQgetResult(native()));
+}
+
+Result Session::exec(const std::string& statements) {
+    Result last;
+    if (PQsendQuery(native(), statements.c_str())) {
+        while (Result next = result()) {
+            last = std::move(next);
+        }
+    }
+    return last;
+}
+
+std::string Session::ask(const std::string& query) {
+    const Result rows = exec(query);
+    if (PQresultStatus(rows.get()) != PGRES_TUPLES_OK) {
+        fail(native());
+    }
+    return PQntuples(rows.get()) > 0 ? PQgetvalue(rows.get(), 0, 0) : "";
+}
+
+/// Waits for the socket and takes in what has come. False when the connection is broken.
+bool Session::await(short events) {
+    if (PQstatus(native()) != CONNECTION_OK) {
+        return false;
+    }
+    const bool isReady = isReadyInTime(events) || (m_server && outlastsSilence(events));
+    if (!isReady) {
+        FM_TRACE(Failure, "PostgreSQL: the server has stopped answering, and the connection is given up");
+        shutdown(PQsocket(native()), SHUT_RDWR);  // to libpq, a connection lost like any other
+    }
+    if (PQconsumeInput(native()) && isReady) {
+        return true;
+    }
+    if (m_server) {
+        m_server->abandon(m_name);
+    }
+    return false;
+}
+
+bool Session::isReadyInTime(short events) const {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(m_patienceSeconds);
+    pollfd socket{.fd = PQsocket(native()), .events = events};
+    for (;;) {
+        const long left = ceil<milliseconds>(deadline - steady_clock::now()).count();
+        const int ready = poll(&socket, 1, static_cast<int>(std::max(left, 0L)));
+        if (ready >= 0 || errno != EINTR) {
+            return ready > 0;
+        }
+    }
+}
+
+/// A long statement is as silent as a frozen server; only another connection can tell them apart.
+bool Session::outlastsSilence(short events) {
+    for (bool wasAtWork = true; wasAtWork && m_server->answers(native());) {
+        wasAtWork = isAtWork();
+        if (isReadyInTime(events)) {  // even if it was not: it may have finished just then
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Session::isAtWork() const {
+    try {
+        return !Session(m_server->uri()).ask("select 1" + rowOf(m_name) + kIsAtWork).empty();
+    } catch (const SAException&) {
+        return true;  // The server lives, but has no room for the question.
+    }
+}
+
+}  // namespace Kofafm::db::postgresql

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <source_location>
+
+#include "alarmstore/outside/Export.h"
+#include "alarmstore/outside/database/Driver.h"
+
+/// How the platform's own routines reach the database.
+namespace Kofafm::db {
+
+using Work = std::function<void(Connection&)>;
+
+/// Runs `work` on a pooled connection. Answers FM_SUCCESS, or FM_FAIL when there is no connection or the work
+/// throws SAException, which is traced under the name `operation`.
+ALARMSTORE_PLATFORM_API long withConnection(const char* operation, const Work& work,
+                                            std::source_location site = std::source_location::current());
+
+/// The same, in one transaction.
+ALARMSTORE_PLATFORM_API long inTransaction(const char* operation, const Work& work,
+                                           std::source_location site = std::source_location::current());
+
+}  // namespace Kofafm::db

@@ -1,7 +1,0 @@
-#include "outside/faultbase/ProductLib.h"
-
-namespace Kofafm {
-
-ProductLibManager<ProductAlarmTransfer>* g_almTransferLibManager = nullptr;
-
-}  // namespace Kofafm
