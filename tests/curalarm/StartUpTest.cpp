@@ -1,5 +1,7 @@
+#include "alarmstore/clearmatch/ClearMatchMgr.h"
 #include "alarmstore/outside/alarmsql/AlarmLogInputer.h"
 #include "alarmstore/outside/alarmsql/TableNames.h"
+#include "support/Keys.h"
 #include "support/LibraryTest.h"
 
 namespace Kofafm::test {
@@ -46,7 +48,7 @@ TEST_P(StartUp, AListIsRepresentedByItsNewestLiveAlarm) {
 
     restart();
 
-    EXPECT_THAT(representatives(), ElementsAre(12, 22, 32, 41, 52));
+    EXPECT_THAT(representatives(), ElementsAre(52, 41, 32, 22, 12));
     expectConsistentLists();
     EXPECT_EQ(inMemory(12).getFirstOccurNeTime(), 100 + kHour);
     EXPECT_EQ(inMemory(12).getAlmCorrId(), "&11&12&");
@@ -54,7 +56,7 @@ TEST_P(StartUp, AListIsRepresentedByItsNewestLiveAlarm) {
     EXPECT_THAT(traces().containing("init current alm,list size 5, alm size 13"), SizeIs(1));
     AlarmHandles uncleared = handlesOf({numbered(kAbsent)});
     current().getAlarmClearTable(uncleared);
-    EXPECT_THAT(logIdsOf(uncleared), ElementsAre(11, 12, 13, 22, 31, 32, 33, 41, 42));
+    EXPECT_THAT(logIdsOf(uncleared), ElementsAre(42, 41, 33, 32, 31, 22, 13, 12, 11));
 }
 
 TEST_P(StartUp, ARestartRebuildsTheSameListsAndALaterClearFindsItsFault) {
@@ -72,6 +74,88 @@ TEST_P(StartUp, ARestartRebuildsTheSameListsAndALaterClearFindsItsFault) {
     EXPECT_EQ(listOf(raise(fault(8, 3))), listOf(single));
     expectStoredWithHistory({});
     EXPECT_EQ(column("IsCleared", single), 1);
+}
+
+TEST_P(StartUp, AKillWhileTheHistoryCannotBeWrittenUndoesNoEndAndTheNewestFaultKeepsItsKeys) {
+    struct Way {
+        const char* name;
+        long maximum;
+        std::function<void(long, const std::string&)> leave;
+    };
+    const Way ways[] = {
+        {"pruned", 10,
+         [](long, const std::string& element) {
+             // The alarm is the oldest, and the first alarm above the maximum costs it.
+             std::vector<AlmRecord_t> others;
+             for (long port = 100; port <= 100 + current().getUpperLimit(); ++port) {
+                 others.push_back(fault(port, port, kNow - 10, element));
+             }
+             EXPECT_THAT(feed(others), SizeIs(others.size()));
+         }},
+        {"ended by an operator", 50'000,
+         [](long logId, const std::string&) {
+             current().setDelHisAlmAtOnce(1);
+             EXPECT_THAT(clearByHand({logId}), IsEmpty());
+             EXPECT_THAT(acknowledge({logId}), IsEmpty());
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::string element = "NE=" + std::to_string(&way - ways + 1);
+        restartWith([&](Settings& settings) { settings.maxCurrentAlarms = way.maximum; });
+        const long old = raiseAndStore(fault(1, 1, kNow - kHour, element));
+        way.leave(old, element);
+        ASSERT_THAT(memory(), Not(Contains(old)));
+        // The host frees the key of a fault that its element did not clear.
+        CFMClearMatchMgr::instance()->processEvent(KeyEvent::DeleteMatchKeys,
+                                                   {{matchKey(fault(1, 1, kNow, element))}});
+        const long renewed = raise(fault(1, 1, kNow, element));
+        database().failOnce(insertInto("tbl_alm_log_"));
+        EXPECT_EQ(store(), FM_FAIL);
+        EXPECT_EQ(column("IsCleared", old), 1);
+        EXPECT_EQ(column("IsConfirmed", old), 1);
+
+        restartWith([](Settings& settings) { settings.maxCurrentAlarms = 50'000; });
+
+        EXPECT_TRUE(inMemory(old).isFinished());
+        EXPECT_EQ(listOf(raise(fault(2, 1, kNow, element))), listOf(renewed));
+        EXPECT_THAT(logIdsOf(feed({clearOf(fault(1, 1, kNow, element))})), ElementsAre(renewed));
+        EXPECT_EQ(store(), FM_SUCCESS);
+        expectConsistentLists();
+        expectTableEqualsMemory();
+    }
+}
+
+TEST_P(StartUp, OfTwoLiveAlarmsOfOneKeyTheNewerTakesTheNextRepeatAndTheClear) {
+    // As a kill can leave them: the newer fault came after the older had left memory, whose end was not
+    // written.
+    const auto live = [](long logId, long listId, long time, const std::string& element) {
+        AlmRecord_t record = fault(1, 1, time, element);
+        record.Csn = logId;
+        record.setListId(listId);
+        return record;
+    };
+    // Element, then the older and the newer alarm's log id and list id. Ids are handed out in order.
+    const std::tuple<std::string, long, long, long, long> cases[] = {
+        {"NE=1", 11, 1, 12, 2},
+        {"NE=2", 1021, 3, 2021, 1003},
+        {"NE=3", 35, 5, 36, 9},
+    };
+    std::vector<AlmRecord_t> rows;
+    for (const auto& [element, older, olderList, newer, newerList] : cases) {
+        rows.push_back(live(newer, newerList, kNow, element));
+        rows.push_back(live(older, olderList, kNow - kHour, element));
+    }
+    putInTable(rows);
+
+    restart();
+
+    for (const auto& [element, older, olderList, newer, newerList] : cases) {
+        SCOPED_TRACE(element);
+        EXPECT_EQ(listOf(raise(fault(2, 1, kNow, element))), newerList);
+        EXPECT_THAT(logIdsOf(feed({clearOf(fault(1, 1, kNow, element))})), ElementsAre(newer));
+    }
+    expectConsistentLists();
 }
 
 TEST_P(StartUp, RowsWithANegativeIdAreTracedAndLeftInTheTable) {

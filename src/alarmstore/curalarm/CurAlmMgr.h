@@ -52,8 +52,9 @@ public:
     void setDelHisAlmAtOnce(int on);
     long getDelHisAlmAtOnce() const;
 
-    /// Replace `alarms` with what clear matching starts from (all uncleared alarms) and what merging starts
-    /// from (all representatives).
+    /// Replace `alarms` with what clear matching starts from (all uncleared alarms, the newest first) and
+    /// what merging starts from (all representatives, the newest list first). Of alarms or lists that share a
+    /// key, the first is the one that the key belongs to.
     long getAlarmClearTable(AlarmHandles& alarms);
     long getAlarmMergerTable(AlarmHandles& alarms);
 

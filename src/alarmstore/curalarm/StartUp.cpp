@@ -119,6 +119,9 @@ void CurAlmMgrImpl::initMergerAlarm(AlmListItem& list, long logId) {
     summary.writeTo(*representative);
 }
 
+/// Newest first. Clear matching files the first alarm of a key, and a kill can leave two live alarms of one
+/// key: the older had left memory, and its end had not reached its row. The clear is meant for the newer, and
+/// log ids are handed out in order.
 long CurAlmMgrImpl::getAlarmClearTable(AlarmHandles& alarms) {
     CCalculateTime timer("CurAlmMgrImpl::getAlarmClearTable", 0);
     alarms.clear();
@@ -127,10 +130,14 @@ long CurAlmMgrImpl::getAlarmClearTable(AlarmHandles& alarms) {
             alarms.push_back(alarm);
         }
     }
+    alarms.sort(
+        [](const AlarmHandle& one, const AlarmHandle& other) { return one.read().Csn > other.read().Csn; });
     timer.setHandleNum(alarms.size());
     return FM_SUCCESS;
 }
 
+/// The newest list first, for the same reason: merging files the first list of a key, and a repeat is meant
+/// for the list that was opened last.
 long CurAlmMgrImpl::getAlarmMergerTable(AlarmHandles& alarms) {
     CCalculateTime timer("CurAlmMgrImpl::getAlarmMergerTable", 0);
     alarms.clear();
@@ -141,6 +148,9 @@ long CurAlmMgrImpl::getAlarmMergerTable(AlarmHandles& alarms) {
             FM_TRACE(Failure, "can not find src alm,log id:%d", list.representative);
         }
     }
+    alarms.sort([](const AlarmHandle& one, const AlarmHandle& other) {
+        return one.read().getListId() > other.read().getListId();
+    });
     timer.setHandleNum(alarms.size());
     return FM_SUCCESS;
 }

@@ -176,8 +176,11 @@ TEST_P(WriteBack, AStoppedWriterLeavesItsRowsForTheNextStart) {
 
     EXPECT_THAT(discardLog(), Contains(lineOf(logId)));
     EXPECT_THAT(historyRows(), IsEmpty());
+    EXPECT_EQ(column("IsConfirmed", logId), 1);
     restart();
-    EXPECT_THAT(memory(), ElementsAre(logId));
+    // Finished, it leaves at once.
+    EXPECT_THAT(memory(), IsEmpty());
+    expectStoredWithHistory({logId});
 }
 
 TEST_P(WriteBack, NothingIsStoredOnceTheServiceStops) {

@@ -139,9 +139,13 @@ bool CurAlmDBBuffer::isDumpingLogs(const std::list<long>& logIds) const {
 }
 
 void CurAlmDBBuffer::findRemoved(const LogIdSet& logIds, AlarmHandles& alarms) const {
+    const auto copyFrom = [&](const CurAlmLogBufferSet& set) {
+        std::ranges::copy_if(set.delAlmBuff, std::back_inserter(alarms),
+                             [&](const AlarmHandle& alarm) { return logIds.contains(alarm.read().Csn); });
+    };
+    copyFrom(*m_back);
     const MutexGuard guard(m_frontMutex);
-    std::ranges::copy_if(m_front->delAlmBuff, std::back_inserter(alarms),
-                         [&](const AlarmHandle& alarm) { return logIds.contains(alarm.read().Csn); });
+    copyFrom(*m_front);
 }
 
 void CurAlmDBBuffer::clearBackBuffer() {

@@ -68,12 +68,12 @@ public:
     /// Whether more than 1000 operations are pending in the two sets.
     bool isBusy() const;
     bool isDumpingLogs(const std::list<long>& logIds) const;
-    /// Appends those of the alarms that have left memory since the last swap.
-    void findRemoved(const LogIdSet& logIds, AlarmHandles& alarms) const;
 
     // For the holder of the token, who is the only one to change the back set and so reads it freely.
 
     const CurAlmLogBufferSet& back() const { return *m_back; }
+    /// Appends those of the alarms that have left memory and are yet to reach the history, in either set.
+    void findRemoved(const LogIdSet& logIds, AlarmHandles& alarms) const;
     template <class Change>
     void changeBack(Change change) {
         const WriteGuard guard(m_backLock);

@@ -263,8 +263,9 @@ LogIdSet CurAlmMgrImpl::getAlarmsByCsnSet(const LogIdSet& logIds, AlarmHandles& 
     return missing;
 }
 
-/// An alarm that left memory after this set was closed reaches the history only with the next one. Its row is
-/// written all the same, or a kill in between would lose what this store has answered for.
+/// An alarm that has left memory is written as memory last gave it. Its row stays until its history is
+/// written, which may take this store and more, or only the next one if it left after this set was closed; a
+/// kill in between must not bring back an alarm that an operator or pruning had ended.
 AlarmHandles CurAlmMgrImpl::alarmsToWrite(const LogIdSet& logIds) {
     AlarmHandles alarms;
     if (const LogIdSet missing = getAlarmsByCsnSet(logIds, alarms); !missing.empty()) {
