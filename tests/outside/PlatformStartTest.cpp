@@ -1,3 +1,8 @@
+#include <pwd.h>
+#include <unistd.h>
+
+#include <iostream>
+
 #include "alarmstore/outside/Platform.h"
 #include "alarmstore/outside/database/Access.h"
 #include "alarmstore/outside/dbbase/DBMaintain.h"
@@ -72,6 +77,30 @@ TEST(ConnectionString, ThatTheServerRefusesGivesAnErrorWithoutItsPassword) {
         {uri + "&options=-chunter2%3D1", "options"},
         {uri + "&options=hunter2", "options"},
     });
+}
+
+TEST(SQLiteFile, ThatMayBeWrittenInAFolderThatMayNotNamesTheFolder) {
+    const TempFolder folder;
+    const std::string file = (folder.path() / "alarms.db").string();
+    db::makeDriver("sqlite:" + file)->connect();
+    using std::filesystem::perms;
+    std::filesystem::permissions(
+        file, perms::owner_read | perms::owner_write | perms::others_read | perms::others_write);
+    std::filesystem::permissions(folder.path(), perms::owner_all | perms::others_read | perms::others_exec);
+    // Permissions do not hold for root.
+    const auto startAsAnotherUser = [&] {
+        const passwd* nobody = getpwnam("nobody");
+        if (geteuid() == 0 &&
+            (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)) {
+            std::exit(2);
+        }
+        std::string error;
+        const long result = Platform::start("sqlite:" + file, error);
+        std::cerr << error;
+        std::exit(result == FM_FAIL ? 0 : 1);
+    };
+    EXPECT_EXIT(startAsAnotherUser(), testing::ExitedWithCode(0), folder.path().string() + " .*journal");
+    std::filesystem::permissions(folder.path(), perms::owner_all);
 }
 
 TEST(PlatformExit, WithoutAStopNeitherHangsNorCrashes) {
