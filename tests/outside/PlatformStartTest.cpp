@@ -1,3 +1,8 @@
+#include <pwd.h>
+#include <unistd.h>
+
+#include <iostream>
+
 #include "alarmstore/outside/Platform.h"
 #include "alarmstore/outside/database/Access.h"
 #include "alarmstore/outside/dbbase/DBMaintain.h"
@@ -9,8 +14,20 @@
 namespace Kofafm::test {
 namespace {
 
+/// Each start fails with an error that gives its reason, and neither the error nor the trace shows the
+/// password.
+void expectRefusedWithoutPassword(const std::vector<std::pair<std::string, std::string>>& cases) {
+    const TraceLog traces;
+    for (const auto& [connectionString, reason] : cases) {
+        std::string error;
+        EXPECT_EQ(Platform::start(connectionString, error), FM_FAIL) << connectionString;
+        EXPECT_THAT(error, testing::AllOf(HasSubstr(reason), Not(HasSubstr("hunter")))) << connectionString;
+    }
+    EXPECT_THAT(traces.containing("hunter"), IsEmpty());
+}
+
 TEST(ConnectionString, ThatIsWrongGivesAnErrorWithoutItsPassword) {
-    const std::pair<const char*, const char*> cases[] = {
+    expectRefusedWithoutPassword({
         {"postgresql://me:hunter2@/db?host=/nowhere", "/nowhere"},
         {"postgres:///db?host=/nowhere&password=hunter2", "/nowhere"},
         {"postgresql://me:hunter2@[::1/db", "malformed"},
@@ -23,7 +40,7 @@ TEST(ConnectionString, ThatIsWrongGivesAnErrorWithoutItsPassword) {
         {"postgresql://host/db?password=a&hunter=2", "malformed"},
         {"postgresql://host&password=hunter2", "malformed"},
         {"postgresql://me@/db;Password=hunter2", "malformed"},
-        {"postgresql://me%3Ahunter2@/db", "malformed"},
+        {"postgresql://me%3Ahunter2@/db", "PGUSER"},
         {"postgresql://me;hunter2@/db", "malformed"},
         {"postgresql://me@/db&pass=hunter2", "malformed"},
         {"postgresql://me%3Ahunter2%40host/db", "malformed"},
@@ -31,25 +48,59 @@ TEST(ConnectionString, ThatIsWrongGivesAnErrorWithoutItsPassword) {
         {"postgresql://me@host/db?options=-cx%20Password%3Dhunter2", "malformed"},
         {"postgresql://me%40site:hunter2@/db?host=/nowhere", "/nowhere"},
         {"postgresql://me%253Ahunter2@/db", "malformed"},
-        {"postgresql://me hunter2@/db", "malformed"},
-        {"postgresql://me@/db,hunter2", "malformed"},
+        {"postgresql://me hunter2@/db", "PGUSER"},
+        {"postgresql://me@/db,hunter2", "PGDATABASE"},
         {"postgresql://me@host/db?sslmode=require,password:hunter2", "malformed"},
         {"postgresql://me@/db?host=/tmp%20password%20%3D%20hunter2", "malformed"},
         {"postgresql:///db?hostaddr=me:hunter2%40127.0.0.1", "malformed"},
+        {"postgresql://me@/db?host=/nowhere&sslmode=disable:hunter2", "sslmode"},
+        {"postgresql://me@/db?host=/nowhere&target_session_attrs=any/hunter2", "target_session_attrs"},
+        {"postgresql://me@/db?host=/nowhere&port=hunter2", "port must be"},
+        {"postgresql://me@/db?host=/nowhere&hunter2=x", "option 2"},
+        {"postgresql://me@/db?host=/nowhere&hunter2", "option 2"},
+        {"postgresql://me@/db?host=/nowhere&sslmode=hunter%2", "sslmode"},
         {"mysql://me:hunter2@host/db", "must start with"},
         {"host=here password=hunter2", "must start with"},
         {"sqlite:/nowhere/alarms.db", "cannot open /nowhere/alarms.db"},
         {"sqlite:", "path of a file"},
         {"sqlite::memory:", "path of a file"},
         {"sqlite:file:x?mode=memory", "path of a file"},
-    };
-    const TraceLog traces;
-    for (const auto& [connectionString, reason] : cases) {
+    });
+}
+
+TEST(ConnectionString, ThatTheServerRefusesGivesAnErrorWithoutItsPassword) {
+    const TestDatabase server(db::Engine::PostgreSQL);
+    const std::string& uri = server.connectionString();
+    expectRefusedWithoutPassword({
+        {uri + "&connect_timeout=10:hunter2", "connect_timeout"},
+        {uri + "&options=-cstatement_timeout%3Dhunter2", "options"},
+        {uri + "&options=-chunter2%3D1", "options"},
+        {uri + "&options=hunter2", "options"},
+    });
+}
+
+TEST(SQLiteFile, ThatMayBeWrittenInAFolderThatMayNotNamesTheFolder) {
+    const TempFolder folder;
+    const std::string file = (folder.path() / "alarms.db").string();
+    db::makeDriver("sqlite:" + file)->connect();
+    using std::filesystem::perms;
+    std::filesystem::permissions(
+        file, perms::owner_read | perms::owner_write | perms::others_read | perms::others_write);
+    std::filesystem::permissions(folder.path(), perms::owner_all | perms::others_read | perms::others_exec);
+    // Permissions do not hold for root.
+    const auto startAsAnotherUser = [&] {
+        const passwd* nobody = getpwnam("nobody");
+        if (geteuid() == 0 &&
+            (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)) {
+            std::exit(2);
+        }
         std::string error;
-        EXPECT_EQ(Platform::start(connectionString, error), FM_FAIL) << connectionString;
-        EXPECT_THAT(error, testing::AllOf(HasSubstr(reason), Not(HasSubstr("hunter")))) << connectionString;
-    }
-    EXPECT_THAT(traces.containing("hunter"), IsEmpty());
+        const long result = Platform::start("sqlite:" + file, error);
+        std::cerr << error;
+        std::exit(result == FM_FAIL ? 0 : 1);
+    };
+    EXPECT_EXIT(startAsAnotherUser(), testing::ExitedWithCode(0), folder.path().string() + " .*journal");
+    std::filesystem::permissions(folder.path(), perms::owner_all);
 }
 
 TEST(PlatformExit, WithoutAStopNeitherHangsNorCrashes) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "alarmstore/outside/database/Access.h"
@@ -376,32 +377,84 @@ bool mayHoldPassword(std::string_view key, std::string value) {
            std::ranges::any_of(std::array{";", "password=", "password:", "password ", "pass=", "pwd="}, has);
 }
 
+/// What the writer of a URI is to mend in an option that may have swallowed a piece of the password.
+std::string cureFor(const std::string& key) {
+    if (key == "user" || key == "dbname") {
+        const bool isUser = key == "user";
+        return std::string(isUser ? "the user" : "the database") +
+               " name may have no space and none of :;=&?%#,|, not even percent-encoded; give such a name in " +
+               (isUser ? "PGUSER" : "PGDATABASE");
+    }
+    if (key == "port") {
+        return "the port must be a number, or numbers separated by commas";
+    }
+    if (key == "hostaddr") {
+        return "the value of hostaddr must be a numeric address";
+    }
+    if (key == "host") {
+        return "the value of host must be a host name, an address or a folder";
+    }
+    return "the value of " + key + " seems to hold a password; give one after USER: or in password=";
+}
+
+bool parses(const std::string& uri) {
+    return std::unique_ptr<PQconninfoOption, Release>(PQconninfoParse(uri.c_str(), nullptr)) != nullptr;
+}
+
+/// Names the part of a URI that libpq cannot parse: its error would quote it.
+std::string parseFaultOf(const std::string& uri) {
+    constexpr char kForm[] =
+        "write postgresql://USER:PASSWORD@HOST:PORT/DATABASE?KEY=VALUE, with special characters percent-encoded";
+    const std::size_t query = uri.find('?');
+    if (query == std::string::npos || !parses(uri.substr(0, query))) {
+        return kForm;
+    }
+    const std::string base = uri.substr(0, query + 1);
+    int number = 1;
+    for (std::size_t start = query + 1; start <= uri.size(); ++number) {
+        const std::size_t end = std::min(uri.find('&', start), uri.size());
+        const std::string option = uri.substr(start, end - start);
+        start = end + 1;
+        if (parses(base + option)) {
+            continue;
+        }
+        // A key that parses is one of libpq's; any other may be a piece of a password.
+        const std::string key = option.substr(0, option.find('='));
+        if (key != option && parses(base + key + "=")) {
+            return "percent-encode the special characters in the value of " + key;
+        }
+        return "option " + std::to_string(number) +
+               " after ? is not KEY=VALUE with a KEY that PostgreSQL knows";
+    }
+    return kForm;
+}
+
 /// libpq's errors quote a URI that it cannot parse, and otherwise its host, port, user and database. A URI is
 /// sound when it parses, and no slip of its writer can have moved a piece of the password into one of those.
-bool isSoundUri(const std::string& uri) {
+/// Answers what is wrong with it, or nothing.
+std::string faultOf(const std::string& uri) {
     const std::size_t authority = uri.find("//") + 2;
     const std::size_t lastAt = uri.rfind('@');
     if (lastAt != std::string::npos && uri.find_first_of("@/?", authority) != lastAt) {
-        return false;
+        return "percent-encode each @, / and ? of a password or a value (%40, %2F, %3F)";
     }
     const std::unique_ptr<PQconninfoOption, Release> options(PQconninfoParse(uri.c_str(), nullptr));
     if (!options) {
-        return false;
+        return parseFaultOf(uri);
     }
     for (const PQconninfoOption* option = options.get(); option->keyword != nullptr; ++option) {
         if (option->val != nullptr && mayHoldPassword(option->keyword, option->val)) {
-            return false;
+            return cureFor(option->keyword);
         }
     }
-    return true;
+    return "";
 }
 
 }  // namespace
 
 std::shared_ptr<Driver> makePostgreSQLDriver(const std::string& uri) {
-    if (!isSoundUri(uri)) {
-        throw SAException(
-            "PostgreSQL: the connection string is malformed; write postgresql://USER:PASSWORD@HOST:PORT/DATABASE?KEY=VALUE, with special characters percent-encoded");
+    if (const std::string fault = faultOf(uri); !fault.empty()) {
+        throw SAException("PostgreSQL: the connection string is malformed: " + fault);
     }
     return std::make_shared<PostgreSQLDriver>(uri);
 }

@@ -4,8 +4,10 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <vector>
 
 #include "alarmstore/outside/database/Access.h"
 #include "alarmstore/outside/sysutil/Text.h"
@@ -65,6 +67,92 @@ int patienceOf(PGconn* connection) {
     }
     return static_cast<int>(seconds > 0 ? std::min(seconds, kLongestPatienceSeconds)
                                         : StringToLong(kPatienceSeconds));
+}
+
+/// libpq and the server quote the host, port, user and database, which no password can have slipped into.
+bool isShownInErrors(std::string_view key) {
+    return key.starts_with("host") || key == "port" || key == "user" || key == "dbname";
+}
+
+std::vector<std::string_view> quotedIn(std::string_view message) {
+    std::vector<std::string_view> quoted;
+    for (std::size_t open = message.find('"'); open != std::string_view::npos;) {
+        const std::size_t close = message.find('"', open + 1);
+        if (close == std::string_view::npos) {
+            break;
+        }
+        quoted.push_back(message.substr(open + 1, close - open - 1));
+        open = message.find('"', close + 1);
+    }
+    return quoted;
+}
+
+bool isWordCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+/// The words of a value that are long enough to be told apart from those of a message.
+std::vector<std::string_view> wordsOf(std::string_view value) {
+    constexpr std::size_t kShortest = 3;
+    std::vector<std::string_view> words;
+    for (std::size_t start = 0; start < value.size();) {
+        std::size_t end = start;
+        while (end < value.size() && isWordCharacter(value[end])) {
+            ++end;
+        }
+        if (end - start >= kShortest) {
+            words.push_back(value.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return words;
+}
+
+bool holdsWord(std::string_view text, std::string_view word) {
+    for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == 0 || !isWordCharacter(text[at - 1])) &&
+            (end == text.size() || !isWordCharacter(text[end]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// The option of `uri` of which `message` quotes a value, or a word of one, that errors may not show.
+/// Empty if there is none.
+std::string optionShownIn(std::string_view message, const std::string& uri) {
+    const std::unique_ptr<PQconninfoOption, Release> options(PQconninfoParse(uri.c_str(), nullptr));
+    std::vector<std::string_view> shown;
+    std::vector<const PQconninfoOption*> hidden;
+    for (const PQconninfoOption* option = options.get(); option && option->keyword; ++option) {
+        if (option->val != nullptr && *option->val != '\0') {
+            if (isShownInErrors(option->keyword)) {
+                shown.emplace_back(option->val);
+            } else {
+                hidden.push_back(option);
+            }
+        }
+    }
+    // A piece of a shown value tells nothing new.
+    const auto isHidden = [&](std::string_view piece) {
+        return std::ranges::none_of(
+            shown, [&](std::string_view value) { return value.find(piece) != std::string_view::npos; });
+    };
+    for (const PQconninfoOption* option : hidden) {
+        const std::string_view value = option->val;
+        for (const std::string_view quoted : quotedIn(message)) {
+            if (!quoted.empty() && value.find(quoted) != std::string_view::npos && isHidden(quoted)) {
+                return option->keyword;
+            }
+        }
+        for (const std::string_view word : wordsOf(value)) {
+            if (holdsWord(message, word) && isHidden(word)) {
+                return option->keyword;
+            }
+        }
+    }
+    return "";
 }
 
 }  // namespace
@@ -132,6 +220,9 @@ std::set<std::string> Server::abandoned() const {
 
 Session::Session(const std::string& uri) : m_connection(reach(uri, PQconnectdbParams)) {
     if (PQstatus(native()) != CONNECTION_OK || PQsetnonblocking(native(), 1) != 0) {
+        if (const std::string option = optionShownIn(PQerrorMessage(native()), uri); !option.empty()) {
+            throw SAException("PostgreSQL: the connection string's value of " + option + " is refused");
+        }
         fail(native());
     }
     PQsetNoticeProcessor(

@@ -1,6 +1,7 @@
 #include <ace/Condition_Thread_Mutex.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -55,6 +56,14 @@ using Turn = std::unique_lock<WriterQueue>;
 using Statement = std::shared_ptr<sqlite3_stmt>;
 
 [[noreturn]] void fail(sqlite3* database) {
+    if (sqlite3_extended_errcode(database) == SQLITE_READONLY_DIRECTORY) {
+        const std::string file = sqlite3_db_filename(database, "main");
+        const std::size_t slash = file.rfind('/');
+        const std::string folder =
+            slash == std::string::npos ? "." : file.substr(0, std::max<std::size_t>(slash, 1));
+        throw SAException("SQLite: the folder " + folder +
+                          " may not be written, and SQLite must write its journal there, beside " + file);
+    }
     throw SAException(std::string("SQLite: ") + sqlite3_errmsg(database));
 }
 
