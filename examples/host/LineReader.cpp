@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -27,12 +28,22 @@ int watchStopSignals() {
     return signalfd(-1, &signals, 0);
 }
 
+/// A folder opens like a file, and fails only when it is read.
+bool isFolder(int file) {
+    struct stat status {};
+    if (fstat(file, &status) == 0 && S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 LineReader::LineReader(const std::string& path) {
     // O_NONBLOCK, or opening a named pipe would wait for its writer, deaf to signals.
     m_input = path == "-" ? dup(STDIN_FILENO) : open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    if (m_input < 0 || (m_signals = watchStopSignals()) < 0) {
+    if (m_input < 0 || isFolder(m_input) || (m_signals = watchStopSignals()) < 0) {
         fail();
     }
 }

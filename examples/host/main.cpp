@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kSqlite = "sqlite:";
 constexpr int kUsageError = 2;
+/// Follows the name by which the host was called, which a script that runs it may choose.
 constexpr const char* kUsage =
-    "Usage: alarmstore_host [--db CONNECTION] [FEED]\n"
+    " [--db CONNECTION] [FEED]\n"
     "  CONNECTION  sqlite:PATH or postgresql://...; without it, a fresh SQLite file\n"
     "  FEED        a file, or - for standard input; without it, this sample, which explains the format:\n"
     "              " SAMPLE_FEED "\n";
@@ -53,9 +54,25 @@ fs::path freshFolder() {
     return folder;
 }
 
+/// None for "sqlite:" alone, which the start refuses.
 std::optional<fs::path> sqliteFile(const std::string& database) {
-    return database.starts_with(kSqlite) ? std::optional(fs::absolute(database.substr(kSqlite.size())))
-                                         : std::nullopt;
+    if (!database.starts_with(kSqlite) || database.size() == kSqlite.size()) {
+        return std::nullopt;
+    }
+    return fs::absolute(database.substr(kSqlite.size()));
+}
+
+/// The errors of a server may take several lines; an answer takes one.
+std::string oneLine(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        if (c != '\n' && c != '\t') {
+            line += c;
+        } else if (!line.empty() && line.back() != ' ') {
+            line += ' ';
+        }
+    }
+    return line;
 }
 
 /// Sends the trace to a file, where it does not mix with the output. Answers where it goes.
@@ -84,7 +101,7 @@ int run(const Options& options) {
     CKofaSettingOP::instance()->set({.mergeRepeatedFaults = true, .listExpiryHours = 0});
     AlarmService service;
     if (std::string error; !service.start(database, error)) {
-        throw std::runtime_error("cannot start: " + error + " (trace: " + trace + ")");
+        throw std::runtime_error("cannot start: " + oneLine(error) + " (trace: " + trace + ")");
     }
     service.startPeriodicWork();
 
@@ -112,16 +129,17 @@ int run(const Options& options) {
 int main(int argc, char** argv) {
     using namespace Kofafm::example;
 
+    const char* name = argv[0];
     const auto options = parseOptions({argv + 1, argv + argc});
     if (!options) {
-        std::cerr << kUsage;
+        std::cerr << "Usage: " << name << kUsage;
         return kUsageError;
     }
     std::signal(SIGPIPE, SIG_IGN);  // a reader that goes away must not keep the alarms from being stored
     try {
         return run(*options);
     } catch (const std::exception& failure) {
-        std::cerr << "alarmstore_host: " << failure.what() << '\n';
+        std::cerr << name << ": " << failure.what() << '\n';
         return EXIT_FAILURE;
     }
 }

@@ -177,17 +177,32 @@ TEST(HostStart, WithoutArgumentsItSaysWhereItsFreshDatabaseIs) {
     EXPECT_TRUE(std::filesystem::exists(output.substr(path, output.find('\n', path) - path)));
 }
 
-TEST(HostStart, FailsWithAReasonButWithoutThePassword) {
+TEST(HostStart, FailsWithOneLineOfReasonButWithoutThePasswordOrASummary) {
     const std::string unreachable = "postgresql://alice:secret@127.0.0.1:1/alarms";
-    const std::pair<std::vector<std::string>, const char*> cases[] = {{{"--db", unreachable}, "cannot start"},
-                                                                      {{unreachable}, "cannot open the feed"},
-                                                                      {{"--db=" + unreachable}, "Usage"}};
+    const std::string name = HOST_PROGRAM;
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--db", unreachable}, name + ": cannot start: "},
+        {{"--db", "sqlite:"}, name + ": cannot start: "},
+        {{unreachable}, name + ": cannot open the feed: No such file or directory\n"},
+        {{"/"}, name + ": cannot open the feed: Is a directory\n"}};
     for (const auto& [arguments, reason] : cases) {
+        SCOPED_TRACE(arguments.back());
         HostProcess host(arguments);
-        EXPECT_GT(host.wait(), 0);
-        EXPECT_THAT(host.errors(), HasSubstr(reason));
-        EXPECT_THAT(host.output() + host.errors(), Not(HasSubstr("secret")));
+        EXPECT_EQ(host.wait(), EXIT_FAILURE);
+        EXPECT_THAT(host.errors(), StartsWith(reason));
+        EXPECT_EQ(std::ranges::count(host.errors(), '\n'), 1) << host.errors();
+        EXPECT_EQ(host.output(), "");
+        EXPECT_THAT(host.errors(), Not(HasSubstr("secret")));
     }
+}
+
+TEST(HostStart, NamesItselfInItsUsageAsItWasCalled) {
+    HostProcess host({"--db=postgresql://alice:secret@127.0.0.1:1/alarms"});
+    EXPECT_EQ(host.wait(), 2);
+    EXPECT_THAT(host.errors(),
+                StartsWith(std::string("Usage: ") + HOST_PROGRAM + " [--db CONNECTION] [FEED]\n"));
+    EXPECT_EQ(host.output(), "");
+    EXPECT_THAT(host.errors(), Not(HasSubstr("secret")));
 }
 
 }  // namespace
