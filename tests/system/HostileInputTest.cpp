@@ -17,7 +17,9 @@ namespace Kofafm::test {
 namespace {
 
 using testing::AnyOf;
+using testing::EndsWith;
 using testing::IsSupersetOf;
+using testing::StartsWith;
 
 constexpr long kLowest = std::numeric_limits<long>::min();
 constexpr long kHighest = std::numeric_limits<long>::max();
@@ -378,6 +380,50 @@ TEST_P(HostileInput, InTheOperationsOnTheLogs) {
         }
         EXPECT_THAT(deleted, IsEmpty());
     });
+}
+
+TEST_P(HostileInput, ARecordThatBringsALineOfItsOwnLeavesOneLineInTheTraceFile) {
+    const std::string forged = "2024-05-01T10:00:00.000Z 4242 error [88] 9021\t";
+    const std::string element = "NE=1\n" + forged;
+    const TempFolder folder;
+    const std::filesystem::path file = folder.path() / "trace.log";
+    ASSERT_EQ(TraceClient::writeToFile(file), FM_SUCCESS);
+
+    // A change without a serial number is refused, and a fault and an attribute change whose stores all fail
+    // are discarded.
+    AlmRecord_t change = fault(0, 1, kNow, element);
+    change.Cat = SubType::Change;
+    EXPECT_THAT(feed({change}), IsEmpty());
+    raise(fault(1, 1, kNow, element));
+    AlarmAttribute_t attribute{{kAbsent}, {{"para8", element}}};
+    current().modAlmAttr(attribute);
+    database().failAlways(anyCall());
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        EXPECT_EQ(store(), FM_FAIL);
+    }
+    EXPECT_EQ(store(), FM_SUCCESS);
+    TraceClient::writeTo(nullptr);
+
+    std::vector<std::string> lines;
+    std::vector<std::string> discarded;
+    std::ifstream trace(file);
+    for (std::string line; std::getline(trace, line);) {
+        // The line break with which the discard log ends the line of an attribute change is its own.
+        if (line.empty()) {
+            continue;
+        }
+        EXPECT_THAT(line, Not(StartsWith(forged.substr(0, 24))));
+        (line.substr(line.find('['), 5) == "[88] " ? discarded : lines).push_back(line);
+    }
+    const std::string shown = "NE=1\\n2024-05-01T10:00:00.000Z 4242 error [88] 9021\\t";
+    EXPECT_THAT(lines,
+                Contains(HasSubstr("illegal change alarm, nefdn:" + shown + ", fdn:" + shown + ",Port=1")));
+    ASSERT_THAT(discarded,
+                ElementsAre(HasSubstr("OperateType : NewLog. size : 1"), HasSubstr("[88] Csn\t"),
+                            HasSubstr("\t" + shown + "\t"), HasSubstr("OperateType : setAttr. size : 1"),
+                            EndsWith("[88] para8 : " + shown + ", size : 1"),
+                            EndsWith("[88] " + std::to_string(kAbsent) + ", ")));
+    EXPECT_EQ(std::ranges::count(discarded[2], '\t'), std::ranges::count(discarded[1], '\t'));
 }
 
 ON_BOTH_ENGINES(HostileInput);

@@ -12,22 +12,61 @@ namespace {
 
 using testing::AllOf;
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::EndsWith;
 using testing::HasSubstr;
 using testing::StartsWith;
 
 using namespace std::string_literals;
 
+struct HostileValue {
+    std::string text;
+    std::string shown;  ///< As it stands in the line.
+};
+
+/// Values that come from outside, such as an element's FDN, against what a trace must make of them.
+std::vector<HostileValue> hostileValues() {
+    return {
+        {"NE=1\n2024-05-01T10:00:00.000Z 4242 error [88] 9021\t",
+         "NE=1\\n2024-05-01T10:00:00.000Z 4242 error [88] 9021\\t"},
+        {"NE=1\rNE=2", "NE=1\\rNE=2"},
+        {"\x1b[2K\x1b[31mNE=1\x1b[0m", "\\x1b[2K\\x1b[31mNE=1\\x1b[0m"},
+        {"nul\0bell\adel\x7f"s, "nul\\x00bell\\x07del\\x7f"},
+        {"next line\xc2\x85"
+         "csi\xc2\x9b",
+         "next line\\xc2\\x85csi\\xc2\\x9b"},
+        {"\xff\xfe latin-1 \xe9", "\\xff\\xfe latin-1 \\xe9"},
+        {"overlong \xc0\xaf \xe0\x80\xaf surrogate \xed\xa0\x80 beyond \xf4\x90\x80\x80",
+         "overlong \\xc0\\xaf \\xe0\\x80\\xaf surrogate \\xed\\xa0\\x80 beyond \\xf4\\x90\\x80\\x80"},
+        {"cut \xe2\x82 short \xf0\x9f\x98", "cut \\xe2\\x82 short \\xf0\\x9f\\x98"},
+        {"C:\\new\\x41", "C:\\\\new\\\\x41"},
+        {"Z\xc3\xbcrich/\xe5\x8c\x97\xe4\xba\xac/\xe2\x82\xac/\xf0\x9f\x98\x80/\xf4\x8f\xbf\xbf",
+         "Z\xc3\xbcrich/\xe5\x8c\x97\xe4\xba\xac/\xe2\x82\xac/\xf0\x9f\x98\x80/\xf4\x8f\xbf\xbf"},
+        {"{} %s %n 100%", "{} %s %n 100%"},
+    };
+}
+
 TEST(Tracing, FormatsTakeEveryWidthAndNeverReadAValueAsAFormat) {
     const signed char severity = -3;
     EXPECT_EQ(
-        TraceClient::setBody("%d %ld %d %d 100%% %s", {5'000'000'000, -1, severity, true, "%n{}\0\xFF"s}),
-        "5000000000 -1 -3 1 100% %n{}\0\xFF"s);
+        TraceClient::setBody("%d %ld %d %d 100%% %s", {5'000'000'000, -1, severity, true, "%n{}\0\xFF"s})
+            .text(),
+        "5000000000 -1 -3 1 100% %n{}\\x00\\xff");
+}
+
+TEST(Tracing, EscapesWhatCouldBreakALineInTheValuesAndNotInTheFormat) {
+    const TraceLog traces;
+    for (const auto& [text, shown] : hostileValues()) {
+        FM_TRACE_IN(DiscardLog, Failure, "value:\t%s|", text);
+        EXPECT_EQ(traces.of(TraceModule::DiscardLog).back(), "value:\t" + shown + "|");
+        EXPECT_THAT(TraceClient::setBody("%d", {text, text}).text(),
+                    EndsWith("[" + shown + "] [" + shown + "]"));
+    }
 }
 
 TEST(Tracing, ABadFormatIsMarkedAndLosesNoValue) {
     for (const char* format : {"%d", "%d %s %d", "%d %d", "%s %s", "%d %"}) {
-        EXPECT_THAT(TraceClient::setBody(format, {7, "NE=1"}),
+        EXPECT_THAT(TraceClient::setBody(format, {7, "NE=1"}).text(),
                     AllOf(StartsWith(std::string(TraceClient::kBadFormat) + format), EndsWith("[7] [NE=1]")));
     }
 }
@@ -50,10 +89,18 @@ protected:
     std::filesystem::path m_file = m_folder.path() / "trace.log";
 };
 
-TEST_F(TraceFile, HasEachLineAtOnceAndByteForByte) {
-    const std::string odd = "{} %s \xFF\0 end"s;
-    FM_TRACE_IN(DiscardLog, Warning, "discarded %s", odd);
-    EXPECT_THAT(contentOf(m_file), EndsWith("[88] discarded " + odd + "\n"));
+TEST_F(TraceFile, HasEachLineAtOnceWithItsValuesEscaped) {
+    std::vector<testing::Matcher<std::string>> expected;
+    for (const auto& [text, shown] : hostileValues()) {
+        FM_TRACE_IN(DiscardLog, Warning, "discarded\t%s", text);
+        expected.push_back(EndsWith("[88] discarded\t" + shown));
+    }
+    std::ifstream file(m_file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    EXPECT_THAT(lines, ElementsAreArray(expected));
 }
 
 TEST_F(TraceFile, StaysInUseWhenAnotherCannotBeOpened) {

@@ -7,6 +7,7 @@
 #include "alarmstore/common/AlarmHandle.h"
 #include "alarmstore/curalarm/accessors/AlmAttrFactory.h"
 #include "alarmstore/outside/faultbase/ValueTypes.h"
+#include "alarmstore/outside/tracelib/Trace.h"
 
 namespace Kofafm {
 
@@ -20,10 +21,13 @@ public:
     void writeAttrs(const std::list<AlarmAttribute_t>& attributes) const;
 
 private:
-    std::string formatAlarm(const AlmRecord_t& alarm) const;
+    /// The values of the columns, which `alarm` must outlive.
+    std::vector<TraceValue> columnsOf(const AlmRecord_t& alarm) const;
 
     std::vector<AlmAttr*> m_columns;
-    std::string m_header;
+    std::vector<TraceValue> m_header;  ///< The column names, which the field properties keep.
+    std::string m_headerFormat;
+    std::string m_lineFormat;
 };
 
 }  // namespace Kofafm

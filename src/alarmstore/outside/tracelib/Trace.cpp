@@ -6,6 +6,8 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include <algorithm>
+
 #include "alarmstore/common/StatusCodes.h"
 #include "alarmstore/outside/sysutil/Immortal.h"
 #include "alarmstore/outside/sysutil/Locks.h"
@@ -59,12 +61,83 @@ std::size_t countPlaceholders(std::string_view format) {
     return count;
 }
 
-/// Keeps the values, which may be all that is left of an alarm.
-std::string badFormatBody(const char* format, std::initializer_list<TraceValue> values) {
-    std::string body = fmt::format("{}{}", TraceClient::kBadFormat, format);
-    for (const TraceValue& value : values) {
-        std::visit([&](auto plain) { body += fmt::format(" [{}]", plain); }, value.value);
+bool isPlain(char byte) {
+    return byte >= ' ' && byte <= '~' && byte != '\\';
+}
+
+/// The length of the well-formed UTF-8 sequence of a printable character that `text` begins with; 0 when it
+/// begins with none. Overlong forms, surrogates and the C1 controls are not printable characters.
+std::size_t printableSequence(std::string_view text) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        low = lead == 0xC2 ? 0xA0 : low;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
     }
+    if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t at = 2; at < length; ++at) {
+        if (byte(at) < 0x80 || byte(at) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+std::string escaped(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size() + 16);
+    while (!text.empty()) {
+        std::size_t taken = 1;
+        if (isPlain(text.front())) {
+            shown += text.front();
+        } else if (text.front() == '\n') {
+            shown += "\\n";
+        } else if (text.front() == '\r') {
+            shown += "\\r";
+        } else if (text.front() == '\t') {
+            shown += "\\t";
+        } else if (text.front() == '\\') {
+            shown += "\\\\";
+        } else if (const std::size_t length = printableSequence(text); length > 0) {
+            shown += text.substr(0, taken = length);
+        } else {
+            shown += fmt::format("\\x{:02x}", static_cast<unsigned char>(text.front()));
+        }
+        text.remove_prefix(taken);
+    }
+    return shown;
+}
+
+/// Hands each value to `use` as it may stand in a line. Most texts are plain and pass without a copy.
+template <class Use>
+void forEachShown(std::span<const TraceValue> values, Use use) {
+    for (const TraceValue& value : values) {
+        const auto* text = std::get_if<std::string_view>(&value.value);
+        if (text != nullptr && !std::ranges::all_of(*text, isPlain)) {
+            use(escaped(*text));
+        } else {
+            std::visit(use, value.value);
+        }
+    }
+}
+
+/// Keeps the values, which may be all that is left of an alarm.
+std::string badFormatBody(const char* format, std::span<const TraceValue> values) {
+    std::string body = fmt::format("{}{}", TraceClient::kBadFormat, format);
+    forEachShown(values, [&](const auto& shown) { body += fmt::format(" [{}]", shown); });
     return body;
 }
 
@@ -72,26 +145,25 @@ std::string badFormatBody(const char* format, std::initializer_list<TraceValue> 
 
 std::atomic<TraceLevel> TraceClient::s_lowestLevel = TraceLevel::Warning;
 
-std::string TraceClient::setBody(const char* format, std::initializer_list<TraceValue> values) {
+TraceBody TraceClient::setBody(const char* format, std::span<const TraceValue> values) {
     // fmt would silently leave surplus values out.
     if (countPlaceholders(format) != values.size()) {
-        return badFormatBody(format, values);
+        return TraceBody(badFormatBody(format, values));
     }
+    // The store copies an escaped text and refers to a plain one.
     fmt::dynamic_format_arg_store<fmt::printf_context> arguments;
-    for (const TraceValue& value : values) {
-        std::visit([&](auto plain) { arguments.push_back(plain); }, value.value);
-    }
+    forEachShown(values, [&](const auto& shown) { arguments.push_back(shown); });
     try {
-        return fmt::vsprintf(fmt::string_view(format), fmt::printf_args(arguments));
+        return TraceBody(fmt::vsprintf(fmt::string_view(format), fmt::printf_args(arguments)));
     } catch (const fmt::format_error&) {
-        return badFormatBody(format, values);
+        return TraceBody(badFormatBody(format, values));
     }
 }
 
-void TraceClient::trace(TraceLevel level, TraceModule module, std::string_view body) {
+void TraceClient::trace(TraceLevel level, TraceModule module, const TraceBody& body) {
     auto& destination = immortal<Destination>();
     const MutexGuard guard(destination.mutex);
-    destination.output(level, module, body);
+    destination.output(level, module, body.text());
 }
 
 void TraceClient::setLowestLevel(TraceLevel level) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -27,6 +28,19 @@ struct TraceValue {
     std::variant<std::int64_t, std::string_view> value;
 };
 
+/// The body of one trace: a format of the system's own, filled with values in which nothing can end the
+/// line. Only TraceClient::setBody makes one, so that no text reaches a destination by another way.
+class TraceBody {
+public:
+    std::string_view text() const { return m_text; }
+
+private:
+    friend class TraceClient;
+    explicit TraceBody(std::string text) : m_text(std::move(text)) {}
+
+    std::string m_text;
+};
+
 /// The trace. Thread-safe. Until the host chooses otherwise, warnings and failures go to standard error.
 class ALARMSTORE_PLATFORM_API TraceClient {
 public:
@@ -35,15 +49,22 @@ public:
     static bool checkValid(TraceLevel level, TraceModule) {
         return level >= s_lowestLevel.load(std::memory_order_relaxed);
     }
-    /// Fills a printf-style format. One that does not suit its values gives a body that starts with
-    /// kBadFormat.
-    static std::string setBody(const char* format, std::initializer_list<TraceValue> values);
-    static void trace(TraceLevel level, TraceModule module, std::string_view body);
+    /// Fills a printf-style format, which is the system's own and stays as it is. In the values, line
+    /// breaks, tabs and other control characters, backslashes and bytes that are not UTF-8 are written as
+    /// escapes (\n, \r, \t, \\, and \xHH for each other such byte) that give the value back byte for byte,
+    /// so that no value can begin a line of its own or make a destination other than UTF-8. A format that
+    /// does not suit its values gives a body that starts with kBadFormat.
+    static TraceBody setBody(const char* format, std::span<const TraceValue> values);
+    static TraceBody setBody(const char* format, std::initializer_list<TraceValue> values) {
+        return setBody(format, std::span(values.begin(), values.size()));
+    }
+    static void trace(TraceLevel level, TraceModule module, const TraceBody& body);
 
     static void setLowestLevel(TraceLevel level);
     /// Sends the trace to a rotating file. FM_OPEN_FILE_ERROR leaves the output as it was.
     static long writeToFile(const std::string& path);
-    /// Sends the trace to `output`, which is called under the library's locks; null means standard error.
+    /// Sends the trace to `output`, which is called under the library's locks and given bodies as setBody
+    /// makes them; null means standard error.
     static void writeTo(Output output);
 
     static constexpr std::string_view kBadFormat = "bad trace format: ";
