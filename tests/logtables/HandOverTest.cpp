@@ -61,6 +61,18 @@ TEST_P(HandOver, KeepsOnlyThoseTablesOfAnExpiredWeekThatHoldALaterRecord) {
     EXPECT_THAT(covering(kNow, kNow), Contains(alarmTable(3)));
 }
 
+TEST_P(HandOver, TakesATableWithItsWeekThoughAStartFoundOneOfItsRecordsMovedLater) {
+    write({weeksOld(1, 3), weeksOld(2, 3)});
+    ErrSeq errSeq;
+    ASSERT_EQ(history().setAlmAttr({{1}, {{Column::OccurUtc, std::to_string(kNow)}}}, errSeq), FM_SUCCESS);
+    restart();
+    write({numbered(3)});
+    EXPECT_THAT(rowsOf(alarmTable(1)), ElementsAre(1, 2)) << "this week's record went into an old table";
+
+    ASSERT_EQ(history().deleteDumpLogsFromTbl({1}, errSeq, true), FM_SUCCESS);
+    EXPECT_THAT(expire(kThisWeek - 2 * kWeek), ElementsAre(alarmTable(1)));
+}
+
 TEST_P(HandOver, TakesTheOldestTablesUntilTheyHoldMoreThanAShareOfTheRecords) {
     limitTablesTo(1);
     write({numbered(1), weeksOld(2, 1), weeksOld(3, 2), weeksOld(4, 3), weeksOld(5, -5), weeksOld(6, -5)});
