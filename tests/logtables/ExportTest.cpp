@@ -199,6 +199,17 @@ TEST_P(Export, MakesNoFileWithoutAlarmsALoginOrAWholeAnswerFromTheDatabase) {
     EXPECT_EQ(size, -1);
 }
 
+TEST_P(Export, WritesTheAlarmsThatStayWhileAnEmptiedTableIsDropped) {
+    write({numbered(1), weeksOld(2, 1), weeksOld(3, 2)});
+    ErrSeq errSeq;
+    ASSERT_EQ(history().deleteDumpLogsFromTbl({3}, errSeq, true), FM_SUCCESS);
+    dropEmptyTablesBeforeReading(alarmTable(3));
+
+    EXPECT_EQ(exportTo(file), FM_SUCCESS);
+    EXPECT_THAT(valuesOf("Csn="), ElementsAre("2", "1"));
+    EXPECT_FALSE(database().tableExists(alarmTable(3)));
+}
+
 TEST_P(Export, SaysSoWhenItCannotWrite) {
     write({numbered(1)});
     EXPECT_EQ(exportTo(""), FM_PARAM_ERROR);

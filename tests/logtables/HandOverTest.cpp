@@ -61,6 +61,18 @@ TEST_P(HandOver, KeepsOnlyThoseTablesOfAnExpiredWeekThatHoldALaterRecord) {
     EXPECT_THAT(covering(kNow, kNow), Contains(alarmTable(3)));
 }
 
+TEST_P(HandOver, TakesATableWithItsWeekThoughAStartFoundOneOfItsRecordsMovedLater) {
+    write({weeksOld(1, 3), weeksOld(2, 3)});
+    ErrSeq errSeq;
+    ASSERT_EQ(history().setAlmAttr({{1}, {{Column::OccurUtc, std::to_string(kNow)}}}, errSeq), FM_SUCCESS);
+    restart();
+    write({numbered(3)});
+    EXPECT_THAT(rowsOf(alarmTable(1)), ElementsAre(1, 2)) << "this week's record went into an old table";
+
+    ASSERT_EQ(history().deleteDumpLogsFromTbl({1}, errSeq, true), FM_SUCCESS);
+    EXPECT_THAT(expire(kThisWeek - 2 * kWeek), ElementsAre(alarmTable(1)));
+}
+
 TEST_P(HandOver, TakesTheOldestTablesUntilTheyHoldMoreThanAShareOfTheRecords) {
     limitTablesTo(1);
     write({numbered(1), weeksOld(2, 1), weeksOld(3, 2), weeksOld(4, 3), weeksOld(5, -5), weeksOld(6, -5)});
@@ -205,6 +217,100 @@ TEST_P(HandOver, InDoubtIsSettledBeforeTheFamilyIsMeasured) {
                   FM_FAIL);
         database().heal();
         EXPECT_NE(measure(), withTheTable) << "measure " << &measure - measures;
+    }
+}
+
+TEST_P(HandOver, DropOfATableThatAQueryIsAboutToReadHidesNoOtherRecord) {
+    for (const auto& writeTwo : {write, writeEvents}) {
+        writeTwo({at(numbered(2), "roof"), at(weeksOld(3, 1), "roof")});
+    }
+    using Found = std::function<std::vector<long>(long gone)>;
+    const auto byIdIntoAMap = [](const auto& log) -> Found {
+        return [&log](long gone) {
+            std::map<long, AlmRecord_t> records;
+            ErrSeq errSeq;
+            EXPECT_EQ(log.queryByIndex({2, 3, gone}, records, errSeq), FM_SUCCESS);
+            EXPECT_EQ(errSeq, (ErrSeq{{FM_LOGID_NOT_FOUND, {gone}}}));
+            std::vector<long> logIds;
+            std::ranges::copy(records | std::views::keys, std::back_inserter(logIds));
+            return logIds;
+        };
+    };
+    const auto byLocation = [](const auto& log) -> Found {
+        return [&log](long) {
+            std::list<long> logIds;
+            EXPECT_EQ(log.getLogIdsByLocation("", {}, {}, "roof", logIds), FM_SUCCESS);
+            logIds.sort();
+            return std::vector<long>(logIds.begin(), logIds.end());
+        };
+    };
+    const struct {
+        const char* query;
+        bool ofEvents;
+        Found run;
+    } queries[] = {
+        {"alarms by condition", false,
+         [](long) {
+             std::deque<long> logIds;
+             EXPECT_EQ(history().queryIndex(true, {}, {}, 0, logIds, nullptr), FM_SUCCESS);
+             return std::vector<long>(logIds.begin(), logIds.end());
+         }},
+        {"alarms by id", false,
+         [](long gone) {
+             std::list<AlmRecord_t> records;
+             ErrSeq errSeq;
+             EXPECT_EQ(history().queryByIndex(QueryType::HistoryOnly, {2, 3, gone}, records, errSeq),
+                       FM_SUCCESS);
+             EXPECT_EQ(errSeq, (ErrSeq{{FM_LOGID_NOT_FOUND, {gone}}}));
+             return logIdsOf(records);
+         }},
+        {"alarms by id, into a map", false, byIdIntoAMap(history())},
+        {"alarms by location", false, byLocation(history())},
+        {"alarms by serial number", false,
+         [](long gone) {
+             std::list<AlmRecord_t> alarms;
+             std::list<long> missing;
+             EXPECT_EQ(history().getAlarmsByDevCsn("NE=1", {2, 3, gone}, alarms, missing), FM_SUCCESS);
+             EXPECT_THAT(missing, ElementsAre(gone));
+             return logIdsOf(alarms);
+         }},
+        {"events by condition", true,
+         [](long) {
+             std::deque<long> logIds;
+             EXPECT_EQ(events().queryIndex({}, {}, 0, logIds, nullptr), FM_SUCCESS);
+             return std::vector<long>(logIds.begin(), logIds.end());
+         }},
+        {"events by id", true,
+         [](long gone) {
+             std::list<AlmRecord_t> records;
+             ErrSeq errSeq;
+             EXPECT_EQ(events().queryByIndex({2, 3, gone}, records, errSeq), FM_SUCCESS);
+             EXPECT_EQ(errSeq, (ErrSeq{{FM_LOGID_NOT_FOUND, {gone}}}));
+             return logIdsOf(records);
+         }},
+        {"events by id, into a map", true, byIdIntoAMap(events())},
+        {"events by location", true, byLocation(events())},
+    };
+    long lastTable[] = {2, 2};
+    for (const auto& [query, ofEvents, run] : queries) {
+        SCOPED_TRACE(query);
+        // Each query meets a table of its own, that has just lost its one record.
+        const long table = ++lastTable[ofEvents];
+        const long gone = 10 * table;
+        ErrSeq errSeq;
+        if (ofEvents) {
+            writeEvents({weeksOld(gone, table)});
+            ASSERT_EQ(events().deleteDumpLogsFromTbl({gone}, errSeq, true), FM_SUCCESS);
+            dropEmptyTablesBeforeReading(eventTable(table), events());
+        } else {
+            write({weeksOld(gone, table)});
+            ASSERT_EQ(history().deleteDumpLogsFromTbl({gone}, errSeq, true), FM_SUCCESS);
+            dropEmptyTablesBeforeReading(alarmTable(table));
+        }
+
+        EXPECT_THAT(run(gone), ElementsAre(2, 3));
+        EXPECT_FALSE(database().tableExists(ofEvents ? eventTable(table) : alarmTable(table)));
+        database().heal();
     }
 }
 

@@ -94,6 +94,14 @@ protected:
                                               {.TableName = table, .PreTableName = "?"}),
                   FM_SUCCESS);
     }
+    /// Drops the empty tables of a log, as a host may at any time, just before a statement next reads
+    /// `table`.
+    void dropEmptyTablesBeforeReading(const std::string& table, CLogMgrBase& log = history()) {
+        database().before(callWith("from " + table + " "), [&log] {
+            TableNames dropped;
+            EXPECT_EQ(log.getLogTableStrategy()->dropAllEmptyTable("LogTableMgr_init", dropped), FM_SUCCESS);
+        });
+    }
     static void limitTablesTo(long records) {
         ASSERT_EQ(tables().setParams({{"logTableCount", std::to_string(records)}}), FM_SUCCESS);
     }

@@ -108,7 +108,7 @@ long CEventLogMgr::queryIndex(const std::vector<FieldSortItem_t>& sortItems,
         FM_TRACE(Failure, "CEventLogMgr::queryIndex: getLogTableInfos fail");
         return FM_FAIL;
     }
-    return m_pLogQuery->queryIndex(sortItems, condition, maxCount, tables, logIds, counter);
+    return m_pLogQuery->queryIndex(sortItems, condition, maxCount, tables, logIds, counter, again(condition));
 }
 
 long CEventLogMgr::queryByIndex(const std::list<long>& logIds, std::list<AlmRecord_t>& records,
@@ -117,7 +117,7 @@ long CEventLogMgr::queryByIndex(const std::list<long>& logIds, std::list<AlmReco
     if (lacks(m_pLogTableMgr, "CEventLogMgr::queryByIndex, m_pLogTableMgr is NULL.")) {
         return FM_FAIL;
     }
-    return m_pLogQuery->queryByIndex(logIds, records, tablesOf(logIds), errSeq);
+    return m_pLogQuery->queryByIndex(logIds, records, tablesOf(logIds), errSeq, again(logIds));
 }
 
 long CEventLogMgr::queryByIndex(const std::list<long>& logIds, std::map<long, AlmRecord_t>& records,

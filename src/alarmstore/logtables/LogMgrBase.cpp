@@ -137,6 +137,8 @@ long CLogMgrBase::searchLocation(const LocationSearch& search, std::list<long>& 
         if (m_pLogQuery->getLogIdsByLocation(search.fdn, search.alarmIds, search.location, result, table) ==
             FM_SUCCESS) {
             FM_TRACE(Progress, texts.tableDone, table, result.size());
+        } else if (QZFMAlarmLogQuery::hasLeft(table, choose)) {
+            return FM_SUCCESS;
         } else {
             FM_TRACE(Failure, texts.tableFailed, table, result.size());
             ++failed;

@@ -126,7 +126,11 @@ long CLogTableStrategy::countRegistryRows(const std::string& table, long& count)
 long CLogTableStrategy::sortTableInfosToMem(const std::list<TableInfo>& rows) {
     std::list<TableInfo> chained;
     for (TableInfo row : rows) {
-        if (row.PreTableName == kWeekTable || row.PreTableName == kAbnormalTable) {
+        // A week's table that also holds records of another week, moved there or too old for a week of their
+        // own, no longer tells its week. As one of the older tables it takes no more records, and leaves when
+        // its latest record has expired.
+        const bool isOfOneWeek = Week::indexOf(row.MinOccurTime) == Week::indexOf(row.MaxOccurTime);
+        if ((row.PreTableName == kWeekTable && isOfOneWeek) || row.PreTableName == kAbnormalTable) {
             auto& list = m_logTblInfos[row.PreTableName == kWeekTable ? Week::indexOf(row.MaxOccurTime)
                                                                       : kAbnormalKey];
             const auto isOlder = [&](const TableInfo& other) {

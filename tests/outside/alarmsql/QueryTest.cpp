@@ -197,6 +197,46 @@ TEST_P(Query, GivesRecordsInTheOrderAskedAndTellsMissingFromUnreadable) {
     EXPECT_THAT(byId, ElementsAre(testing::Key(2), testing::Key(3)));
 }
 
+TEST_P(Query, PassesOverOnlyAFailedTableThatIsChosenNoMore) {
+    insert({numbered(1)});
+    insert({numbered(2)}, Table::CurrentAlarms);
+    const std::list<std::string> tables = {kHistory, Table::CurrentAlarms};
+    const LogIdsByTable byTable = {{kHistory, {1, 2}}, {Table::CurrentAlarms, {1, 2}}};
+    const struct {
+        const char* failing;
+        std::list<std::string> chosenAgain;
+        long status;
+        std::vector<long> found;
+        ErrSeq errSeq;
+    } cases[] = {
+        {kHistory, {Table::CurrentAlarms}, FM_SUCCESS, {2}, {{FM_LOGID_NOT_FOUND, {1}}}},
+        {kHistory, tables, FM_FAIL, {}, {{FM_FAIL, {1}}}},
+        // No registry lists the current table.
+        {Table::CurrentAlarms, {kHistory}, FM_FAIL, {}, {{FM_FAIL, {2}}}},
+    };
+    for (const auto& [failing, chosenAgain, status, found, errSeq] : cases) {
+        SCOPED_TRACE(testing::Message() << failing << " fails, and " << chosenAgain.size() << " are chosen");
+        database().failAlways(callWith(failing));
+        std::deque<long> logIds;
+        EXPECT_EQ(m_query.queryIndex({}, {}, 0, tables, logIds, nullptr, [&] { return chosenAgain; }),
+                  status);
+        EXPECT_THAT(logIds, ElementsAreArray(found));
+
+        std::list<AlmRecord_t> records;
+        ErrSeq errors;
+        const auto again = [&] {
+            LogIdsByTable chosen;
+            for (const std::string& table : chosenAgain) {
+                chosen[table] = byTable.at(table);
+            }
+            return chosen;
+        };
+        EXPECT_EQ(m_query.queryByIndex({1, 2}, records, byTable, errors, again), status);
+        EXPECT_EQ(errors, errSeq);
+        database().heal();
+    }
+}
+
 TEST_P(Query, FindsAlarmsByLocation) {
     std::vector alarms = {numbered(1), on("NE=2", numbered(2)), numbered(3), numbered(4)};
     alarms[0].ExtendInfo = alarms[1].ExtendInfo = alarms[2].ExtendInfo = "Bob's rack";

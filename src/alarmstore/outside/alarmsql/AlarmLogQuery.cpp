@@ -29,6 +29,21 @@ std::vector<std::string> inReadingOrder(const Names& tables) {
     return ordered;
 }
 
+bool isAmong(const std::string& table, const std::list<std::string>& tables) {
+    return std::ranges::count(tables, table) != 0;
+}
+
+bool isAmong(const std::string& table, const LogIdsByTable& tables) {
+    return tables.contains(table);
+}
+
+/// QZFMAlarmLogQuery::hasLeft, for either kind of choice. The current table is none of the registry's, and
+/// never leaves it.
+template <class Tables>
+bool leftMeanwhile(const std::string& table, const ChooseAgain<Tables>& again) {
+    return again && table != Table::CurrentAlarms && !isAmong(table, again());
+}
+
 /// Gathers the first rows of table after table and orders them as memory does. One statement for each table
 /// meets no limit on their number.
 class IndexCollector {
@@ -100,20 +115,20 @@ std::vector<AlmRecord_t> readAlarms(db::Connection& connection, const std::strin
 /// read.
 struct LookUp {
     LookUp(const LogIdsByTable& tables, const ChooseAgain<LogIdsByTable>& again) {
-        readAll(tables);
+        readAll(tables, again);
         if (again) {
             LogIdsByTable added = again();
             std::erase_if(added, [&](const auto& entry) {
                 return tables.contains(entry.first) && tables.at(entry.first) == entry.second;
             });
-            readAll(added);
+            readAll(added, again);
         }
     }
 
-    void readAll(const LogIdsByTable& tables) {
+    void readAll(const LogIdsByTable& tables, const ChooseAgain<LogIdsByTable>& again) {
         for (const std::string& table : inReadingOrder(std::views::keys(tables))) {
             const std::list<long>& logIds = tables.at(table);
-            if (!logIds.empty() && read(table, logIds) != FM_SUCCESS) {
+            if (!logIds.empty() && read(table, logIds) != FM_SUCCESS && !leftMeanwhile(table, again)) {
                 listToSet(logIds, unread);
             }
         }
@@ -141,17 +156,24 @@ QZFMAlarmLogQuery::QZFMAlarmLogQuery(const std::string& /* all layouts are alarm
 long QZFMAlarmLogQuery::forEachTable(const std::list<std::string>& tables,
                                      const ChooseAgain<std::list<std::string>>& again,
                                      const std::function<long(const std::string&)>& read) {
-    for (const std::string& table : inReadingOrder(tables)) {
-        if (const long status = read(table); status != FM_SUCCESS) {
-            return status;
+    const auto readAll = [&](const std::list<std::string>& names) {
+        for (const std::string& table : inReadingOrder(names)) {
+            if (const long status = read(table); status != FM_SUCCESS && !hasLeft(table, again)) {
+                return status;
+            }
         }
-    }
-    if (!again) {
         return FM_SUCCESS;
+    };
+    if (const long status = readAll(tables); status != FM_SUCCESS || !again) {
+        return status;
     }
     std::list<std::string> added = again();
-    std::erase_if(added, [&](const std::string& table) { return std::ranges::count(tables, table) != 0; });
-    return forEachTable(added, {}, read);
+    std::erase_if(added, [&](const std::string& table) { return isAmong(table, tables); });
+    return readAll(added);
+}
+
+bool QZFMAlarmLogQuery::hasLeft(const std::string& table, const ChooseAgain<std::list<std::string>>& again) {
+    return leftMeanwhile(table, again);
 }
 
 long QZFMAlarmLogQuery::queryIndex(const std::vector<FieldSortItem_t>& sortItems,

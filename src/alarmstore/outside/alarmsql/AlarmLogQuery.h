@@ -20,7 +20,8 @@ namespace Kofafm {
 using LogIdsByTable = std::map<std::string, std::list<long>>;
 
 /// An alarm can leave the current table, after a query's tables were chosen, for one that is not among them.
-/// So the query has them chosen again once it has read them, and also reads what that adds.
+/// So the query has them chosen again once it has read them, and also reads what that adds. A table can
+/// leave too, and one that fails is no failure of the query if the choice made again has let it go.
 template <class Tables>
 using ChooseAgain = std::function<Tables()>;
 
@@ -29,10 +30,14 @@ class ALARMSTORE_PLATFORM_API QZFMAlarmLogQuery {
 public:
     explicit QZFMAlarmLogQuery(const std::string& layoutTable);
 
-    /// Calls `read` for each table, in an order in which no alarm can slip past, until a call fails.
+    /// Calls `read` for each table, in an order in which no alarm can slip past, until a call fails for a
+    /// table that has not left.
     static long forEachTable(const std::list<std::string>& tables,
                              const ChooseAgain<std::list<std::string>>& again,
                              const std::function<long(const std::string&)>& read);
+    /// Whether a table that could not be read is no longer chosen: it was dropped or handed over meanwhile,
+    /// and what it held is none of the log's now. Without a choice to make again, no table leaves.
+    static bool hasLeft(const std::string& table, const ChooseAgain<std::list<std::string>>& again);
 
     /// Replaces `logIds` with the ids of the matching rows of all tables: each once, in the order of the sort
     /// items and then by ascending id, at most `maxCount` (0: all). Their number is added to the counter, if
@@ -42,7 +47,7 @@ public:
                     CFMCounter* counter, const ChooseAgain<std::list<std::string>>& again = {}) const;
 
     /// Appends the records in the order asked. An id that no table has stands under FM_LOGID_NOT_FOUND in
-    /// `errSeq`; one that may lie in a table that could not be read, under FM_FAIL.
+    /// `errSeq`; one that may lie in a table that could not be read and has not left, under FM_FAIL.
     long queryByIndex(const std::list<long>& logIds, std::list<AlmRecord_t>& records,
                       const LogIdsByTable& tables, ErrSeq& errSeq,
                       const ChooseAgain<LogIdsByTable>& again = {}) const;
