@@ -62,7 +62,8 @@ public:
 
     /// Takes in a batch that has been through clear matching. On return `alarms` holds what was taken in, as
     /// it was reported: refused records are gone, clears and changes have become the alarms that they
-    /// concern, and a list report stands before each new repeat. Cleared alarms that `filter` selects are
+    /// concern, and a fault that joins a list comes back as the list's report if it is newer than the
+    /// representative, and otherwise after a list report of it. Cleared alarms that `filter` selects are
     /// acknowledged. Above the maximum it prunes, and while the history is far behind it waits.
     long addRecords(AlarmHandles& alarms, AlarmFilter& filter);
 
