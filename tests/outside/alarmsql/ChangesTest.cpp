@@ -152,11 +152,14 @@ using RowChangesOnPostgreSQL = RowChanges;
 INSTANTIATE_TEST_SUITE_P(, RowChangesOnPostgreSQL, testing::Values(db::Engine::PostgreSQL), engineName);
 
 TEST_P(RowChangesOnPostgreSQL, UseTheKeyOfATableThatTheStatisticsShowAsDrained) {
-    std::vector<AlmRecord_t> records;
-    for (long logId = 1; logId <= 2000; ++logId) {
-        records.push_back(numbered(logId));
-    }
-    insert(records);
+    const auto numberedFrom = [](long first) {
+        std::vector<AlmRecord_t> records;
+        for (long logId = first; logId < first + 2000; ++logId) {
+            records.push_back(numbered(logId));
+        }
+        return records;
+    };
+    insert(numberedFrom(1));
     for (const char* statement :
          {"delete from tbl_alm_log_1 where Csn < 2000", "vacuum analyze tbl_alm_log_1",
           "create table rows_read (n bigint)",
@@ -167,10 +170,11 @@ TEST_P(RowChangesOnPostgreSQL, UseTheKeyOfATableThatTheStatisticsShowAsDrained) 
           "create trigger last after update on tbl_alm_log_1 execute function note()"}) {
         database().execute(statement);
     }
-    insert(records);
+    // Another test's snapshot may keep the deleted rows in the key, so the new rows take other ids.
+    insert(numberedFrom(2001));
 
     std::list<long> logIds(100);
-    std::iota(logIds.begin(), logIds.end(), 500);
+    std::iota(logIds.begin(), logIds.end(), 2500);
     EXPECT_EQ(setAttribute({logIds, {{Column::Flags, "1"}}}), FM_SUCCESS);
     EXPECT_THAT(database().numbers("select max(n) - min(n) from rows_read"), ElementsAre(100));
 }
