@@ -59,6 +59,15 @@ TEST(ConnectionString, ThatIsWrongGivesAnErrorWithoutItsPassword) {
         {"postgresql://me@/db?host=/nowhere&hunter2=x", "option 2"},
         {"postgresql://me@/db?host=/nowhere&hunter2", "option 2"},
         {"postgresql://me@/db?host=/nowhere&sslmode=hunter%2", "sslmode"},
+        {"postgresql://me@/db?host=/nowhere:hunter2", "malformed"},
+        {"postgresql://me@/db?host=localhost/hunter2", "malformed"},
+        {"postgresql://me@/db?host=localhost!hunter2", "malformed"},
+        {"postgresql://me@[::1:hunter2]/db", "malformed"},
+        {"postgresql:///db?hostaddr=::1:hunter2", "malformed"},
+        {"postgresql:///db?hostaddr=hunter2", "malformed"},
+        // A password that happens to be a word of libpq's message is no reason to hide the message.
+        {"postgresql://me:socket@/db?host=/nowhere", "/nowhere"},
+        {"postgresql://me:running@/db?host=/nowhere", "/nowhere"},
         {"mysql://me:hunter2@host/db", "must start with"},
         {"host=here password=hunter2", "must start with"},
         {"sqlite:/nowhere/alarms.db", "cannot open /nowhere/alarms.db"},
@@ -76,6 +85,10 @@ TEST(ConnectionString, ThatTheServerRefusesGivesAnErrorWithoutItsPassword) {
         {uri + "&options=-cstatement_timeout%3Dhunter2", "options"},
         {uri + "&options=-chunter2%3D1", "options"},
         {uri + "&options=hunter2", "options"},
+        {uri + "&dbname=postgres/hunter2", "PGDATABASE"},
+        {uri + "&user=alarmstore/hunter2", "PGUSER"},
+        {uri + "&user=alarmstore!hunter2", "PGUSER"},
+        {std::string(uri).replace(uri.find('?'), 0, "/hunter2"), "PGDATABASE"},
     });
 }
 

@@ -1,3 +1,5 @@
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -358,18 +360,48 @@ private:
     const std::shared_ptr<Server> m_server;
 };
 
+/// Letters, digits and the few signs that names commonly hold; any other sign may begin a password.
+bool isNameCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80 ||
+           std::string_view("_-.$@").find(c) != std::string_view::npos;
+}
+
+bool isNumericAddress(const std::string& text) {
+    in6_addr address{};
+    return inet_pton(AF_INET, text.c_str(), &address) == 1 ||
+           inet_pton(AF_INET6, text.c_str(), &address) == 1;
+}
+
+/// Each host of a list is a folder, a name or a numeric address; each hostaddr a numeric address. libpq
+/// quotes them all.
+bool mayHoldPasswordInHosts(std::string_view key, const std::string& hosts) {
+    for (std::size_t start = 0; start <= hosts.size();) {
+        const std::size_t end = std::min(hosts.find(',', start), hosts.size());
+        const std::string host = hosts.substr(start, end - start);
+        start = end + 1;
+        if (key == "host" && (host.starts_with('/') || host.starts_with('@'))) {
+            if (host.find(':') != std::string::npos) {
+                return true;
+            }
+        } else if (!host.empty() && !isNumericAddress(host) &&
+                   (key == "hostaddr" || host.find('@') != std::string::npos ||
+                    !std::ranges::all_of(host, isNameCharacter))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 /// Whether a value looks as if it had swallowed what was meant to follow it.
 bool mayHoldPassword(std::string_view key, std::string value) {
-    const auto hasOneOf = [&](const char* signs) { return value.find_first_of(signs) != std::string::npos; };
     if (key == "port") {
         return value.find_first_not_of("0123456789,") != std::string::npos;
     }
     if (key == "user" || key == "dbname") {
-        return hasOneOf(":;=&?%#,| ");
+        return !std::ranges::all_of(value, isNameCharacter);
     }
-    const bool isSocketFolder = value.starts_with('/') || value.starts_with('@');
-    if (key.starts_with("host") && !isSocketFolder) {
-        return hasOneOf("@;=& ") || std::ranges::count(value, ':') == 1;
+    if ((key == "host" || key == "hostaddr") && mayHoldPasswordInHosts(key, value)) {
+        return true;
     }
     std::ranges::transform(value, value.begin(), [](unsigned char c) { return std::tolower(c); });
     const auto has = [&](const char* words) { return value.find(words) != std::string::npos; };
@@ -382,7 +414,7 @@ std::string cureFor(const std::string& key) {
     if (key == "user" || key == "dbname") {
         const bool isUser = key == "user";
         return std::string(isUser ? "the user" : "the database") +
-               " name may have no space and none of :;=&?%#,|, not even percent-encoded; give such a name in " +
+               " name may hold only letters, digits and _-.$@, not even percent-encoded; give another name in " +
                (isUser ? "PGUSER" : "PGDATABASE");
     }
     if (key == "port") {

@@ -74,6 +74,11 @@ bool isShownInErrors(std::string_view key) {
     return key.starts_with("host") || key == "port" || key == "user" || key == "dbname";
 }
 
+/// A password is given to no one who could quote it: a word of one in a message is a word of the message.
+bool isPassword(std::string_view key) {
+    return key.ends_with("password");
+}
+
 std::vector<std::string_view> quotedIn(std::string_view message) {
     std::vector<std::string_view> quoted;
     for (std::size_t open = message.find('"'); open != std::string_view::npos;) {
@@ -129,7 +134,7 @@ std::string optionShownIn(std::string_view message, const std::string& uri) {
         if (option->val != nullptr && *option->val != '\0') {
             if (isShownInErrors(option->keyword)) {
                 shown.emplace_back(option->val);
-            } else {
+            } else if (!isPassword(option->keyword)) {
                 hidden.push_back(option);
             }
         }
