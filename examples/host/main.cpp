@@ -75,15 +75,16 @@ std::string oneLine(const std::string& text) {
     return line;
 }
 
-/// Sends the trace to a file, where it does not mix with the output. Answers where it goes.
+/// Sends the trace to a file, where it does not mix with the output: beside the database if it may be written
+/// there. Answers where it goes.
 std::string redirectTrace(const std::string& database) {
-    fs::path file;
-    if (const auto beside = sqliteFile(database); beside && fs::is_directory(beside->parent_path())) {
-        file = beside->string() + ".log";
-    } else {
-        const auto logFolder = getLogFolder();
-        file = (logFolder ? *logFolder : freshFolder()) / "alarmstore.log";
+    const auto beside = sqliteFile(database);
+    if (beside && !fs::is_directory(*beside) && fs::is_directory(beside->parent_path()) &&
+        TraceClient::writeToFile(beside->string() + ".log") == FM_SUCCESS) {
+        return beside->string() + ".log";
     }
+    const auto logFolder = getLogFolder();
+    const fs::path file = (logFolder ? *logFolder : freshFolder()) / "alarmstore.log";
     return TraceClient::writeToFile(file) == FM_SUCCESS ? file.string() : "standard error";
 }
 

@@ -71,6 +71,7 @@ TEST(ConnectionString, ThatIsWrongGivesAnErrorWithoutItsPassword) {
         {"mysql://me:hunter2@host/db", "must start with"},
         {"host=here password=hunter2", "must start with"},
         {"sqlite:/nowhere/alarms.db", "cannot open /nowhere/alarms.db"},
+        {"sqlite:/", "/ is a folder"},
         {"sqlite:", "path of a file"},
         {"sqlite::memory:", "path of a file"},
         {"sqlite:file:x?mode=memory", "path of a file"},

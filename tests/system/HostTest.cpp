@@ -9,6 +9,7 @@
 namespace Kofafm::test {
 namespace {
 
+using testing::AllOf;
 using testing::ContainsRegex;
 using testing::StartsWith;
 
@@ -194,6 +195,18 @@ TEST(HostStart, FailsWithOneLineOfReasonButWithoutThePasswordOrASummary) {
         EXPECT_EQ(host.output(), "");
         EXPECT_THAT(host.errors(), Not(HasSubstr("secret")));
     }
+}
+
+TEST(HostStart, RefusesAFolderAsItsDatabaseInOneLineAndWritesNothingBesideIt) {
+    const TempFolder folder;
+    const std::filesystem::path database = folder.path() / "alarms";
+    std::filesystem::create_directory(database);
+    HostProcess host({"--db", "sqlite:" + database.string()});
+    EXPECT_EQ(host.wait(), EXIT_FAILURE);
+    EXPECT_THAT(host.errors(), AllOf(StartsWith(std::string(HOST_PROGRAM) + ": cannot start: "),
+                                     HasSubstr(database.string() + " is a folder")));
+    EXPECT_EQ(std::ranges::count(host.errors(), '\n'), 1) << host.errors();
+    EXPECT_FALSE(std::filesystem::exists(database.string() + ".log"));
 }
 
 TEST(HostStart, NamesItselfInItsUsageAsItWasCalled) {

@@ -235,6 +235,10 @@ public:
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         m_database.reset(database);
         if (result != SQLITE_OK) {
+            std::error_code error;
+            if (std::filesystem::is_directory(path, error)) {
+                throw SAException("SQLite: " + path + " is a folder; give the path of a file");
+            }
             throw SAException("SQLite: cannot open " + path + ": " + sqlite3_errstr(result));
         }
         sqlite3_busy_timeout(database, kBusyMilliseconds);
