@@ -5,6 +5,23 @@
 #include "alarmstore/outside/faultbase/Diagnostics.h"
 
 namespace Kofafm {
+namespace {
+
+/// One transaction changes all the tables, and a table that a drop took meanwhile fails it whole. The change
+/// is made once more over the tables that are left.
+template <class Choose, class Change>
+long overTablesLeft(const Choose& choose, const Change& change) {
+    const TableNames tables = choose();
+    if (const long status = change(tables);
+        status == FM_SUCCESS || std::ranges::none_of(tables, [&](const std::string& table) {
+            return QZFMAlarmLogQuery::hasLeft(table, choose);
+        })) {
+        return status;
+    }
+    return change(choose());
+}
+
+}  // namespace
 
 TableNames CLogMgrBase::tablesToDeleteFrom(const char* noTable) const {
     TableNames names = allTables(noTable);
@@ -38,10 +55,12 @@ long CLogMgrBase::deleteLink(const std::set<std::string>& linkFdns) {
     if (lacks(m_pLogTableMgr, texts.unusable)) {
         return FM_FAIL;
     }
-    const TableNames tables = tablesToDeleteFrom(texts.noTable);
+    const auto choose = [&] { return tablesToDeleteFrom(texts.noTable); };
+    const TableNames tables = choose();
     std::size_t failed = 0;
     for (const std::string& table : tables) {
-        if (QZFMAlarmLogLinkDeleter().deleteLink(linkFdns, table) != FM_SUCCESS) {
+        if (QZFMAlarmLogLinkDeleter().deleteLink(linkFdns, table) != FM_SUCCESS &&
+            !QZFMAlarmLogQuery::hasLeft(table, choose)) {
             FM_TRACE(Failure, texts.tableFailed, table);
             ++failed;
         }
@@ -54,12 +73,13 @@ long CLogMgrBase::MODel(const std::string& fdn, std::set<long>& deletedIds) {
     if (lacks(m_pLogTableMgr, texts.unusable)) {
         return FM_FAIL;
     }
-    const TableNames tables = tablesToDeleteFrom(texts.noTable);
+    const auto choose = [&] { return tablesToDeleteFrom(texts.noTable); };
+    const TableNames tables = choose();
     std::size_t failed = 0;
     for (const std::string& table : tables) {
         const long status = QZFMAlarmLogMODel().deleteAlamrByMO(fdn, deletedIds, table);
         FM_TRACE(Progress, texts.tableDone, table, status);
-        failed += status == FM_SUCCESS ? 0 : 1;
+        failed += status == FM_SUCCESS || QZFMAlarmLogQuery::hasLeft(table, choose) ? 0 : 1;
     }
     FM_TRACE(Progress, texts.done, deletedIds.size());
     return statusOfTables(failed, tables.size());
@@ -95,9 +115,10 @@ long CLogMgrBase::updateNefdn(int oldElement, int newElement, const std::set<int
     if (lacks(m_pLogTableMgr, texts.unusable)) {
         return FM_FAIL;
     }
-    return traceFailure(CFMDBUtil::updateAlmByNefdnChange(tablesWithFdns(texts.noTable), objects, newElement,
-                                                          oldElement, neType),
-                        texts.failed);
+    const auto change = [&](const TableNames& tables) {
+        return CFMDBUtil::updateAlmByNefdnChange(tables, objects, newElement, oldElement, neType);
+    };
+    return traceFailure(overTablesLeft([&] { return tablesWithFdns(texts.noTable); }, change), texts.failed);
 }
 
 long CLogMgrBase::updateFDNID(const std::map<long, long>& newByOld) {
@@ -106,8 +127,10 @@ long CLogMgrBase::updateFDNID(const std::map<long, long>& newByOld) {
     if (lacks(m_pLogTableMgr, texts.unusable)) {
         return FM_FAIL;
     }
-    return traceFailure(CFMDBUtil::updateAlmByFDNIDMap(tablesWithFdns(texts.noTable), newByOld),
-                        texts.failed);
+    const auto change = [&](const TableNames& tables) {
+        return CFMDBUtil::updateAlmByFDNIDMap(tables, newByOld);
+    };
+    return traceFailure(overTablesLeft([&] { return tablesWithFdns(texts.noTable); }, change), texts.failed);
 }
 
 }  // namespace Kofafm

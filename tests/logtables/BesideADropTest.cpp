@@ -1,0 +1,74 @@
+#include "Logs.h"
+
+namespace Kofafm::test {
+namespace {
+
+class BesideADrop : public LogsTest {};
+ON_BOTH_ENGINES(BesideADrop);
+
+// Operations that reach every table of a log: a table that an empty-table drop takes away while they run
+// held nothing that they had to change.
+TEST_P(BesideADrop, AChangeOfEveryTableIsWhole) {
+    write(
+        {onLink(numbered(1), "Link=1"), onLink(weeksOld(2, 1), "Link=1"), onLink(weeksOld(3, 2), "Link=1")});
+    ErrSeq errSeq;
+    ASSERT_EQ(history().deleteDumpLogsFromTbl({3}, errSeq, true), FM_SUCCESS);
+
+    const struct {
+        const char* operation;
+        bool inOneTransaction;
+        std::function<long()> run;
+    } operations[] = {
+        {"deleteLink", false, [] { return history().deleteLink({"Link=1"}); }},
+        {"updateNefdn", true, [] { return history().updateNefdn(1, 2, {3}, 4); }},
+        {"updateFDNID", true,
+         [] {
+             return history().updateFDNID({{1, 2}});
+         }},
+        {"MODel", false,
+         [] {
+             std::set<long> deleted;
+             return history().MODel("NE=1", deleted);
+         }},
+    };
+    for (const auto& [operation, inOneTransaction, run] : operations) {
+        SCOPED_TRACE(operation);
+        if (!database().tableExists(alarmTable(3))) {
+            write({weeksOld(30, 2)});
+            ASSERT_EQ(history().deleteDumpLogsFromTbl({30}, errSeq, true), FM_SUCCESS);
+        }
+        const std::vector<std::string> before = database().logTables("tbl_alm_log");
+        const std::string emptied = before.back();
+        // After the tables are chosen; within a transaction the drop would wait for it.
+        const CallMatcher next =
+            inOneTransaction ? callWith("begin") : CallMatcher([&](const std::string& call) {
+                return call.find(emptied) != std::string::npos;
+            });
+        database().before(next, [] {
+            TableNames dropped;
+            EXPECT_EQ(tables().dropAllEmptyTable("LogTableMgr_init", dropped), FM_SUCCESS);
+        });
+        EXPECT_EQ(run(), FM_SUCCESS);
+        EXPECT_FALSE(database().tableExists(emptied));
+        database().heal();
+    }
+}
+
+// A table that stays and cannot be read is a failure of the query, however its neighbours fare.
+TEST_P(BesideADrop, ATableThatStaysAndFailsFailsTheQuery) {
+    write({numbered(1), weeksOld(2, 1), weeksOld(3, 2)});
+    database().failAlways(callWith("from " + alarmTable(2) + " "));
+    std::deque<long> logIds;
+    EXPECT_EQ(history().queryIndex(false, {}, {}, 0, logIds, nullptr), FM_FAIL);
+    std::list<AlmRecord_t> records;
+    ErrSeq errSeq;
+    EXPECT_EQ(history().queryByIndex(QueryType::HistoryOnly, {1, 2, 3}, records, errSeq), FM_FAIL);
+    EXPECT_EQ(errSeq, (ErrSeq{{FM_FAIL, {2}}}));
+    std::list<AlmRecord_t> alarms;
+    std::list<long> missing;
+    EXPECT_NE(history().getAlarmsByDevCsn("NE=1", {1, 2, 3}, alarms, missing), FM_SUCCESS);
+    database().heal();
+}
+
+}  // namespace
+}  // namespace Kofafm::test
