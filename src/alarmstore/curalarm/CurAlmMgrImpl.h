@@ -306,20 +306,23 @@ private:
 
     // ---- writeback/WriteBack.cpp
     struct UpdateStep;
+    /// The rows of the alarms that left memory with the set being stored are deleted once their history is
+    /// written, so a store writes them only when that has failed.
+    enum class Leavers { Wait, Write };
     bool askForSync(int type, const ACE_Time_Value* timeout);
     void endSync() { m_token.release(); }
     void prepareStoreBuffer();
     void discardBackSet();
     void writeDiscardLog();
-    void storeNewLogs();
-    void storeUpdates();
-    void storeUpdate(const UpdateStep& step, const LogIdSet& toWriteAgain);
+    void storeNewLogs(Leavers leavers);
+    void storeUpdates(Leavers leavers);
+    void storeUpdate(const UpdateStep& step, const LogIdSet& toWriteAgain, Leavers leavers);
     void applyLaterValues(const LaterValues& later, AlarmHandles& alarms) const;
     void storeModLogs();
     long waitHisAlmLogged();
     void storeDumpLogs();
     LogIdSet getAlarmsByCsnSet(const LogIdSet& logIds, AlarmHandles& alarms);
-    AlarmHandles alarmsToWrite(const LogIdSet& logIds);
+    AlarmHandles alarmsToWrite(const LogIdSet& logIds, Leavers leavers, LogIdSet& waiting);
 
     // Fixed once the manager is shared.
     const unsigned long m_maxCount;

@@ -138,14 +138,21 @@ bool CurAlmDBBuffer::isDumpingLogs(const std::list<long>& logIds) const {
     return dumpsAny(*m_back);
 }
 
-void CurAlmDBBuffer::findRemoved(const LogIdSet& logIds, AlarmHandles& alarms) const {
+LogIdSet CurAlmDBBuffer::findRemoved(const LogIdSet& logIds, AlarmHandles& alarms, bool back) const {
+    LogIdSet others = logIds;
     const auto copyFrom = [&](const CurAlmLogBufferSet& set) {
-        std::ranges::copy_if(set.delAlmBuff, std::back_inserter(alarms),
-                             [&](const AlarmHandle& alarm) { return logIds.contains(alarm.read().Csn); });
+        for (const AlarmHandle& alarm : set.delAlmBuff) {
+            if (others.erase(alarm.read().Csn) > 0) {
+                alarms.push_back(alarm);
+            }
+        }
     };
-    copyFrom(*m_back);
+    if (back) {
+        copyFrom(*m_back);
+    }
     const MutexGuard guard(m_frontMutex);
     copyFrom(*m_front);
+    return others;
 }
 
 void CurAlmDBBuffer::clearBackBuffer() {

@@ -72,8 +72,9 @@ public:
     // For the holder of the token, who is the only one to change the back set and so reads it freely.
 
     const CurAlmLogBufferSet& back() const { return *m_back; }
-    /// Appends those of the alarms that have left memory and are yet to reach the history, in either set.
-    void findRemoved(const LogIdSet& logIds, AlarmHandles& alarms) const;
+    /// Appends those of the alarms that have left memory since the last swap and, with `back`, those that
+    /// left with the back set and wait for their history. Answers the ids of the others.
+    LogIdSet findRemoved(const LogIdSet& logIds, AlarmHandles& alarms, bool back) const;
     template <class Change>
     void changeBack(Change change) {
         const WriteGuard guard(m_backLock);

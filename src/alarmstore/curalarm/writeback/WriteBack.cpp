@@ -36,15 +36,20 @@ long CurAlmMgrImpl::storeIntoDB(int type, const ACE_Time_Value* timeout) {
         m_buffer.changeBack([this](CurAlmLogBufferSet& set) { m_historyWriter.postAlarms(&set.delAlmBuff); });
     }
 
-    storeNewLogs();
-    storeUpdates();
+    storeNewLogs(Leavers::Wait);
+    storeUpdates(Leavers::Wait);
     storeModLogs();
     if (m_lastStoreSucceeded) {
         // What is left has had an attribute change too, which may have written an older value than memory's.
-        storeUpdates();
+        storeUpdates(Leavers::Wait);
     }
+    const bool rowsWritten = m_lastStoreSucceeded;
     if (waitHisAlmLogged() == FM_SUCCESS) {
         storeDumpLogs();
+    } else if (rowsWritten) {
+        // Their rows stay, for the next attempt or the next start, which must not bring back what had ended.
+        storeNewLogs(Leavers::Write);
+        storeUpdates(Leavers::Write);
     }
     return m_lastStoreSucceeded ? FM_SUCCESS : FM_FAIL;
 }
@@ -108,13 +113,14 @@ void CurAlmMgrImpl::writeDiscardLog() {
     }
 }
 
-void CurAlmMgrImpl::storeNewLogs() {
+void CurAlmMgrImpl::storeNewLogs(Leavers leavers) {
     const LogIdSet& logIds = m_buffer.back().m_newLogBuffer;
     if (logIds.empty()) {
         return;
     }
     const CCalculateTime timer("AB@storeIntoDB_m_newLogBuffer", logIds.size());
-    const AlarmHandles alarms = alarmsToWrite(logIds);
+    LogIdSet waiting;
+    const AlarmHandles alarms = alarmsToWrite(logIds, leavers, waiting);
     FM_TRACE(Progress, "StoreIntoDB, addRecords csnNum : %d, almNum : %d.", logIds.size(), alarms.size());
 
     AlarmHandles failed;
@@ -127,7 +133,7 @@ void CurAlmMgrImpl::storeNewLogs() {
         for (AlarmAttribute_t& attribute : set.m_modLogBuffer) {
             attribute.logIds.remove_if([&](long logId) { return set.m_newLogBuffer.contains(logId); });
         }
-        set.m_newLogBuffer = {};
+        set.m_newLogBuffer = std::move(waiting);
         for (const AlarmHandle& alarm : failed) {
             set.m_newLogBuffer.insert(alarm.read().Csn);
         }
@@ -135,7 +141,7 @@ void CurAlmMgrImpl::storeNewLogs() {
 }
 
 /// Ids that a pending attribute change names stay in their sets, to be written once more after it.
-void CurAlmMgrImpl::storeUpdates() {
+void CurAlmMgrImpl::storeUpdates(Leavers leavers) {
     static constexpr UpdateStep kSteps[] = {
         {&CurAlmLogBufferSet::m_chgLogBuffer, &CurAlmLogBufferSet::afterChange,
          &CurAlmLogMgr::processChangeAlarms, "AB@storeIntoDB_m_chgLogBuffer",
@@ -157,17 +163,18 @@ void CurAlmMgrImpl::storeUpdates() {
         }
     }
     for (const UpdateStep& step : kSteps) {
-        storeUpdate(step, toWriteAgain);
+        storeUpdate(step, toWriteAgain, leavers);
     }
 }
 
-void CurAlmMgrImpl::storeUpdate(const UpdateStep& step, const LogIdSet& toWriteAgain) {
+void CurAlmMgrImpl::storeUpdate(const UpdateStep& step, const LogIdSet& toWriteAgain, Leavers leavers) {
     const LogIdSet& logIds = m_buffer.back().*step.logIds;
     if (logIds.empty()) {
         return;
     }
     const CCalculateTime timer(step.timer, logIds.size());
-    AlarmHandles alarms = alarmsToWrite(logIds);
+    LogIdSet kept;
+    AlarmHandles alarms = alarmsToWrite(logIds, leavers, kept);
     applyLaterValues(m_buffer.back().*step.later, alarms);
     FM_TRACE(Progress, step.counted, logIds.size(), alarms.size());
     if ((m_table.*step.write)(alarms) != FM_SUCCESS) {
@@ -175,7 +182,6 @@ void CurAlmMgrImpl::storeUpdate(const UpdateStep& step, const LogIdSet& toWriteA
         m_lastStoreSucceeded = false;
         return;
     }
-    LogIdSet kept;
     for (const long logId : toWriteAgain) {
         if (logIds.contains(logId)) {
             kept.insert(logId);
@@ -265,11 +271,15 @@ LogIdSet CurAlmMgrImpl::getAlarmsByCsnSet(const LogIdSet& logIds, AlarmHandles& 
 
 /// An alarm that has left memory is written as memory last gave it. Its row stays until its history is
 /// written, which may take this store and more, or only the next one if it left after this set was closed; a
-/// kill in between must not bring back an alarm that an operator or pruning had ended.
-AlarmHandles CurAlmMgrImpl::alarmsToWrite(const LogIdSet& logIds) {
+/// kill in between must not bring back an alarm that an operator or pruning had ended. The ids that wait for
+/// the history of this set, or that are gone, are left in `waiting`.
+AlarmHandles CurAlmMgrImpl::alarmsToWrite(const LogIdSet& logIds, Leavers leavers, LogIdSet& waiting) {
     AlarmHandles alarms;
     if (const LogIdSet missing = getAlarmsByCsnSet(logIds, alarms); !missing.empty()) {
-        m_buffer.findRemoved(missing, alarms);
+        LogIdSet others = m_buffer.findRemoved(missing, alarms, leavers == Leavers::Write);
+        if (leavers == Leavers::Wait) {
+            waiting = std::move(others);
+        }
     }
     return alarms;
 }
