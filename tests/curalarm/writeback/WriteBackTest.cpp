@@ -46,6 +46,12 @@ protected:
     std::vector<std::string> discardLog() { return traces().of(TraceModule::DiscardLog); }
     static auto lineOf(long logId) { return StartsWith(std::to_string(logId) + "\t"); }
     static auto header() { return StartsWith("Csn\t"); }
+
+    /// Whether memory holds `logId` as an alarm that has not ended.
+    static bool isLive(long logId) {
+        const std::vector<long> alarms = memory();
+        return std::ranges::find(alarms, logId) != alarms.end() && !inMemory(logId).isFinished();
+    }
 };
 ON_BOTH_ENGINES(WriteBack);
 
@@ -181,6 +187,85 @@ TEST_P(WriteBack, AStoppedWriterLeavesItsRowsForTheNextStart) {
     // Finished, it leaves at once.
     EXPECT_THAT(memory(), IsEmpty());
     expectStoredWithHistory({logId});
+}
+
+// Every way a store can fail after alarms left memory with its set, and a kill right after it: no start
+// brings back what an operator had ended.
+TEST_P(WriteBack, AKillAfterAnyFailedStoreBringsBackNoEndedAlarm) {
+    struct Way {
+        const char* name;
+        std::function<void(TestDatabase&)> disturb;
+        int failedStores;
+    };
+    const Way ways[] = {
+        {"the history fails", [](TestDatabase& db) { db.failAlways(historyInsert()); }, 1},
+        {"the deletion fails", [](TestDatabase& db) { db.failOnce(rowDeletion()); }, 1},
+        {"one table of the history fails", [](TestDatabase& db) { db.failOnce(historyInsert()); }, 1},
+        {"the history and an insert fail",
+         [](TestDatabase& db) {
+             db.failAlways(historyInsert());
+             db.failOnce(rowInsert());
+         },
+         1},
+        {"the deletion fails on the last attempt",
+         [](TestDatabase& db) {
+             db.failAlways(historyInsert());
+             db.failOnce(rowDeletion());
+         },
+         4},
+    };
+    long port = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        restartWith([](Settings& settings) { settings.recordsPerLogTable = 1; });
+        current().setDelHisAlmAtOnce(1);
+        port += 3;
+        const long first = raise(fault(port, port));
+        const long second = raiseAndStore(fault(port + 1, port + 1));
+        EXPECT_THAT(clearByHand({first, second}), IsEmpty());
+        EXPECT_THAT(acknowledge({first, second}), IsEmpty());
+        ASSERT_THAT(memory(), Not(Contains(first)));
+        raise(fault(port + 2, port + 2));
+        way.disturb(database());
+        for (int attempt = 0; attempt < way.failedStores; ++attempt) {
+            EXPECT_EQ(store(), FM_FAIL);
+        }
+        database().heal();
+        // The start takes out what the history has already.
+        const std::vector<long> rows = currentRows();
+        const std::vector<long> history = historyRows();
+        for (const long logId : {first, second}) {
+            if (std::ranges::find(rows, logId) != rows.end() &&
+                std::ranges::find(history, logId) == history.end()) {
+                EXPECT_EQ(column("IsCleared", logId), 1) << logId;
+                EXPECT_EQ(column("IsConfirmed", logId), 1) << logId;
+            }
+        }
+
+        restart();
+
+        EXPECT_FALSE(isLive(first));
+        EXPECT_FALSE(isLive(second));
+    }
+}
+
+// The rows of the alarms that left with a set are deleted once their history is written, and not written
+// before.
+TEST_P(WriteBack, ASuccessfulStoreWritesNoRowOfAnAlarmThatLeftWithItsSet) {
+    current().setDelHisAlmAtOnce(1);
+    const long ended = raiseAndStore(fault(1, 1));
+    const long changed = raiseAndStore(fault(2, 2));
+    EXPECT_THAT(clearByHand({ended}), IsEmpty());
+    EXPECT_THAT(acknowledge({ended}), IsEmpty());
+    change(changed, {{"para3", "7"}});
+    database().forgetCalls();
+
+    EXPECT_EQ(store(), FM_SUCCESS);
+
+    EXPECT_THAT(database().calls(callWith("SET IsCleared")), IsEmpty());
+    EXPECT_THAT(database().calls(callWith("SET IsConfirmed")), IsEmpty());
+    EXPECT_THAT(database().calls(rowDeletion()), SizeIs(1));
+    EXPECT_THAT(currentRows(), ElementsAre(changed));
 }
 
 TEST_P(WriteBack, NothingIsStoredOnceTheServiceStops) {

@@ -149,9 +149,10 @@ LogIdSet CurAlmDBBuffer::findRemoved(const LogIdSet& logIds, AlarmHandles& alarm
     };
     if (back) {
         copyFrom(*m_back);
+    } else {
+        const MutexGuard guard(m_frontMutex);
+        copyFrom(*m_front);
     }
-    const MutexGuard guard(m_frontMutex);
-    copyFrom(*m_front);
     return others;
 }
 

@@ -72,7 +72,7 @@ public:
     // For the holder of the token, who is the only one to change the back set and so reads it freely.
 
     const CurAlmLogBufferSet& back() const { return *m_back; }
-    /// Appends those of the alarms that have left memory since the last swap and, with `back`, those that
+    /// Appends those of the alarms that have left memory since the last swap or, with `back`, those that
     /// left with the back set and wait for their history. Answers the ids of the others.
     LogIdSet findRemoved(const LogIdSet& logIds, AlarmHandles& alarms, bool back) const;
     template <class Change>

@@ -43,10 +43,9 @@ long CurAlmMgrImpl::storeIntoDB(int type, const ACE_Time_Value* timeout) {
         // What is left has had an attribute change too, which may have written an older value than memory's.
         storeUpdates(Leavers::Wait);
     }
-    const bool rowsWritten = m_lastStoreSucceeded;
     if (waitHisAlmLogged() == FM_SUCCESS) {
         storeDumpLogs();
-    } else if (rowsWritten) {
+    } else {
         // Their rows stay, for the next attempt or the next start, which must not bring back what had ended.
         storeNewLogs(Leavers::Write);
         storeUpdates(Leavers::Write);
@@ -121,6 +120,9 @@ void CurAlmMgrImpl::storeNewLogs(Leavers leavers) {
     const CCalculateTime timer("AB@storeIntoDB_m_newLogBuffer", logIds.size());
     LogIdSet waiting;
     const AlarmHandles alarms = alarmsToWrite(logIds, leavers, waiting);
+    if (leavers == Leavers::Write && alarms.empty()) {
+        return;
+    }
     FM_TRACE(Progress, "StoreIntoDB, addRecords csnNum : %d, almNum : %d.", logIds.size(), alarms.size());
 
     AlarmHandles failed;
@@ -175,6 +177,9 @@ void CurAlmMgrImpl::storeUpdate(const UpdateStep& step, const LogIdSet& toWriteA
     const CCalculateTime timer(step.timer, logIds.size());
     LogIdSet kept;
     AlarmHandles alarms = alarmsToWrite(logIds, leavers, kept);
+    if (leavers == Leavers::Write && alarms.empty()) {
+        return;
+    }
     applyLaterValues(m_buffer.back().*step.later, alarms);
     FM_TRACE(Progress, step.counted, logIds.size(), alarms.size());
     if ((m_table.*step.write)(alarms) != FM_SUCCESS) {
@@ -272,14 +277,14 @@ LogIdSet CurAlmMgrImpl::getAlarmsByCsnSet(const LogIdSet& logIds, AlarmHandles& 
 /// An alarm that has left memory is written as memory last gave it. Its row stays until its history is
 /// written, which may take this store and more, or only the next one if it left after this set was closed; a
 /// kill in between must not bring back an alarm that an operator or pruning had ended. The ids that wait for
-/// the history of this set, or that are gone, are left in `waiting`.
+/// the history of this set, or that are gone, are left in `waiting`; once that has failed, only they are
+/// written, and the others are left instead, whose rows the first passes wrote or could not write.
 AlarmHandles CurAlmMgrImpl::alarmsToWrite(const LogIdSet& logIds, Leavers leavers, LogIdSet& waiting) {
     AlarmHandles alarms;
-    if (const LogIdSet missing = getAlarmsByCsnSet(logIds, alarms); !missing.empty()) {
-        LogIdSet others = m_buffer.findRemoved(missing, alarms, leavers == Leavers::Write);
-        if (leavers == Leavers::Wait) {
-            waiting = std::move(others);
-        }
+    if (leavers == Leavers::Write) {
+        waiting = m_buffer.findRemoved(logIds, alarms, true);
+    } else if (const LogIdSet missing = getAlarmsByCsnSet(logIds, alarms); !missing.empty()) {
+        waiting = m_buffer.findRemoved(missing, alarms, false);
     }
     return alarms;
 }
