@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "alarmstore/outside/database/Access.h"
 #include "alarmstore/outside/database/Engines.h"
@@ -360,6 +361,17 @@ private:
     const std::shared_ptr<Server> m_server;
 };
 
+/// The pieces of `text` between its separators: one more than there are separators.
+std::vector<std::string> piecesOf(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find(separator, start), text.size());
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
 /// Letters, digits and the few signs that names commonly hold; any other sign may begin a password.
 bool isNameCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80 ||
@@ -375,10 +387,7 @@ bool isNumericAddress(const std::string& text) {
 /// Each host of a list is a folder, a name or a numeric address; each hostaddr a numeric address. libpq
 /// quotes them all.
 bool mayHoldPasswordInHosts(std::string_view key, const std::string& hosts) {
-    for (std::size_t start = 0; start <= hosts.size();) {
-        const std::size_t end = std::min(hosts.find(',', start), hosts.size());
-        const std::string host = hosts.substr(start, end - start);
-        start = end + 1;
+    for (const std::string& host : piecesOf(hosts, ',')) {
         if (key == "host" && (host.starts_with('/') || host.starts_with('@'))) {
             if (host.find(':') != std::string::npos) {
                 return true;
@@ -442,11 +451,9 @@ std::string parseFaultOf(const std::string& uri) {
         return kForm;
     }
     const std::string base = uri.substr(0, query + 1);
-    int number = 1;
-    for (std::size_t start = query + 1; start <= uri.size(); ++number) {
-        const std::size_t end = std::min(uri.find('&', start), uri.size());
-        const std::string option = uri.substr(start, end - start);
-        start = end + 1;
+    int number = 0;
+    for (const std::string& option : piecesOf(uri.substr(query + 1), '&')) {
+        ++number;
         if (parses(base + option)) {
             continue;
         }

@@ -1,7 +1,6 @@
 #include <ace/Condition_Thread_Mutex.h>
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -57,12 +56,11 @@ using Statement = std::shared_ptr<sqlite3_stmt>;
 
 [[noreturn]] void fail(sqlite3* database) {
     if (sqlite3_extended_errcode(database) == SQLITE_READONLY_DIRECTORY) {
-        const std::string file = sqlite3_db_filename(database, "main");
-        const std::size_t slash = file.rfind('/');
-        const std::string folder =
-            slash == std::string::npos ? "." : file.substr(0, std::max<std::size_t>(slash, 1));
-        throw SAException("SQLite: the folder " + folder +
-                          " may not be written, and SQLite must write its journal there, beside " + file);
+        const std::filesystem::path file = sqlite3_db_filename(database, "main");
+        const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+        throw SAException("SQLite: the folder " + folder.string() +
+                          " may not be written, and SQLite must write its journal there, beside " +
+                          file.string());
     }
     throw SAException(std::string("SQLite: ") + sqlite3_errmsg(database));
 }
