@@ -138,11 +138,10 @@ bool CurAlmDBBuffer::isDumpingLogs(const std::list<long>& logIds) const {
     return dumpsAny(*m_back);
 }
 
-LogIdSet CurAlmDBBuffer::findRemoved(const LogIdSet& logIds, AlarmHandles& alarms, bool back) const {
-    LogIdSet others = logIds;
+LogIdSet CurAlmDBBuffer::findRemoved(LogIdSet logIds, AlarmHandles& alarms, bool back) const {
     const auto copyFrom = [&](const CurAlmLogBufferSet& set) {
         for (const AlarmHandle& alarm : set.delAlmBuff) {
-            if (others.erase(alarm.read().Csn) > 0) {
+            if (logIds.erase(alarm.read().Csn) > 0) {
                 alarms.push_back(alarm);
             }
         }
@@ -153,7 +152,7 @@ LogIdSet CurAlmDBBuffer::findRemoved(const LogIdSet& logIds, AlarmHandles& alarm
         const MutexGuard guard(m_frontMutex);
         copyFrom(*m_front);
     }
-    return others;
+    return logIds;
 }
 
 void CurAlmDBBuffer::clearBackBuffer() {

@@ -74,7 +74,7 @@ public:
     const CurAlmLogBufferSet& back() const { return *m_back; }
     /// Appends those of the alarms that have left memory since the last swap or, with `back`, those that
     /// left with the back set and wait for their history. Answers the ids of the others.
-    LogIdSet findRemoved(const LogIdSet& logIds, AlarmHandles& alarms, bool back) const;
+    LogIdSet findRemoved(LogIdSet logIds, AlarmHandles& alarms, bool back) const;
     template <class Change>
     void changeBack(Change change) {
         const WriteGuard guard(m_backLock);

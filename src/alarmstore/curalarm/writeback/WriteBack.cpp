@@ -283,8 +283,8 @@ AlarmHandles CurAlmMgrImpl::alarmsToWrite(const LogIdSet& logIds, Leavers leaver
     AlarmHandles alarms;
     if (leavers == Leavers::Write) {
         waiting = m_buffer.findRemoved(logIds, alarms, true);
-    } else if (const LogIdSet missing = getAlarmsByCsnSet(logIds, alarms); !missing.empty()) {
-        waiting = m_buffer.findRemoved(missing, alarms, false);
+    } else if (LogIdSet missing = getAlarmsByCsnSet(logIds, alarms); !missing.empty()) {
+        waiting = m_buffer.findRemoved(std::move(missing), alarms, false);
     }
     return alarms;
 }
