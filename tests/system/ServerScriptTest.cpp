@@ -1,0 +1,58 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "support/PlatformTest.h"
+#include "system/HostProcess.h"
+
+namespace Kofafm::test {
+namespace {
+
+using testing::StartsWith;
+
+uid_t ownerOf(const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status.st_uid;
+}
+
+TEST(ServerScript, RefusesToStartInAFolderThatHoldsMoreThanAServerInOneLine) {
+    // The second holds a data folder that is not a server's.
+    for (const char* held : {"notes", "data/notes"}) {
+        SCOPED_TRACE(held);
+        const TempFolder folder;
+        std::filesystem::create_directories((folder.path() / held).parent_path());
+        std::ofstream(folder.path() / held) << "mine\n";
+        HostProcess script({"start", folder.path().string()}, POSTGRESQL_SCRIPT);
+        EXPECT_EQ(script.wait(), EXIT_FAILURE);
+        EXPECT_THAT(script.errors(),
+                    StartsWith(std::string(POSTGRESQL_SCRIPT) + ": " + folder.path().string() + " holds "));
+        EXPECT_EQ(std::ranges::count(script.errors(), '\n'), 1) << script.errors();
+        EXPECT_EQ(script.output(), "");
+        EXPECT_EQ(ownerOf(folder.path()), geteuid());
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "log"));
+    }
+}
+
+TEST(ServerScript, AsRootGivesAFolderToTheServersUserOnlyToStartAServerInIt) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root gives folders away";
+    }
+    for (const char* action : {"stop", "dump"}) {
+        for (const bool holdsAFile : {false, true}) {
+            SCOPED_TRACE(std::string(action) +
+                         (holdsAFile ? " in a folder that holds a file" : " in an empty one"));
+            const TempFolder folder;
+            if (holdsAFile) {
+                std::ofstream(folder.path() / "notes") << "mine\n";
+            }
+            HostProcess script({action, folder.path().string()}, POSTGRESQL_SCRIPT);
+            script.wait();
+            EXPECT_EQ(ownerOf(folder.path()), 0U);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Kofafm::test
