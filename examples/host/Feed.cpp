@@ -12,6 +12,10 @@ namespace Kofafm::example {
 namespace {
 
 constexpr std::size_t kBatchSize = 1000;
+/// A file that is no feed at all would bury the terminal in bad lines.
+constexpr long kShownBadLines = 10;
+/// Some editors begin a UTF-8 file with it.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr long kOperator = 1;
 
 /// Any type but the management system's own (Settings::omcNeType), whose alarms keep their severity.
@@ -135,26 +139,32 @@ private:
 bool playFeed(LineReader& feed, AlarmService& service) {
     Player player(service);
     long lineNumber = 0;
-    bool allGood = true;
+    long badLines = 0;
     while (!feed.atEnd()) {
-        for (const std::string_view line : feed.read()) {
-            ++lineNumber;
+        for (std::string_view line : feed.read()) {
+            if (++lineNumber == 1 && line.starts_with(kByteOrderMark)) {
+                line.remove_prefix(kByteOrderMark.size());
+            }
             try {
                 if (!line.empty() && !line.starts_with('#')) {
                     player.play(line, lineNumber);
                 }
             } catch (const BadLine& bad) {
-                std::cerr << "line " << lineNumber << ": " << bad.what() << '\n';
-                allGood = false;
+                if (++badLines <= kShownBadLines) {
+                    std::cerr << "line " << lineNumber << ": " << bad.what() << '\n';
+                }
             }
         }
         player.flush();  // the next lines may be long in coming
+    }
+    if (badLines > kShownBadLines) {
+        std::cerr << badLines - kShownBadLines << " more lines were refused\n";
     }
     if (feed.wasCutShort()) {
         std::cerr << "stopped by a signal after line " << lineNumber << '\n';
         return false;
     }
-    return allGood;
+    return badLines == 0;
 }
 
 }  // namespace Kofafm::example

@@ -88,11 +88,20 @@ std::string redirectTrace(const std::string& database) {
     return TraceClient::writeToFile(file) == FM_SUCCESS ? file.string() : "standard error";
 }
 
+/// Names the feed, unless it is a connection string that lacks its --db, which may hold a password.
+std::string cannotOpen(const std::string& feed, const std::string& error) {
+    if (feed.find("://") != std::string::npos) {
+        return "cannot open the feed: " + error + "; a connection string goes after --db";
+    }
+    return "cannot open the feed " + feed + ": " + error;
+}
+
 /// Throws what keeps it from doing its work.
 int run(const Options& options) {
-    LineReader feed(options.feed.value_or(SAMPLE_FEED));
+    const std::string feedPath = options.feed.value_or(SAMPLE_FEED);
+    LineReader feed(feedPath);
     if (!feed.error().empty()) {
-        throw std::runtime_error("cannot open the feed: " + feed.error());
+        throw std::runtime_error(cannotOpen(feedPath, feed.error()));
     }
     const std::string database =
         options.database ? *options.database : std::string(kSqlite) + (freshFolder() / "alarms.db").string();

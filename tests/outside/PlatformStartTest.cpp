@@ -70,7 +70,8 @@ TEST(ConnectionString, ThatIsWrongGivesAnErrorWithoutItsPassword) {
         {"postgresql://me:running@/db?host=/nowhere", "/nowhere"},
         {"mysql://me:hunter2@host/db", "must start with"},
         {"host=here password=hunter2", "must start with"},
-        {"sqlite:/nowhere/alarms.db", "cannot open /nowhere/alarms.db"},
+        {"sqlite:/nowhere/alarms.db", "cannot open /nowhere/alarms.db: there is no folder /nowhere"},
+        {"sqlite:/dev/null/alarms.db", "there is no folder /dev/null"},
         {"sqlite:/", "/ is a folder"},
         {"sqlite:", "path of a file"},
         {"sqlite::memory:", "path of a file"},
@@ -93,16 +94,9 @@ TEST(ConnectionString, ThatTheServerRefusesGivesAnErrorWithoutItsPassword) {
     });
 }
 
-TEST(SQLiteFile, ThatMayBeWrittenInAFolderThatMayNotNamesTheFolder) {
-    const TempFolder folder;
-    const std::string file = (folder.path() / "alarms.db").string();
-    db::makeDriver("sqlite:" + file)->connect();
-    using std::filesystem::perms;
-    std::filesystem::permissions(
-        file, perms::owner_read | perms::owner_write | perms::others_read | perms::others_write);
-    std::filesystem::permissions(folder.path(), perms::owner_all | perms::others_read | perms::others_exec);
+TEST(SQLiteFile, InAFolderThatMayNotBeWrittenNamesTheFolderWhetherTheFileIsThereOrNew) {
     // Permissions do not hold for root.
-    const auto startAsAnotherUser = [&] {
+    const auto startAsAnotherUser = [](const std::string& file) {
         const passwd* nobody = getpwnam("nobody");
         if (geteuid() == 0 &&
             (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)) {
@@ -113,8 +107,24 @@ TEST(SQLiteFile, ThatMayBeWrittenInAFolderThatMayNotNamesTheFolder) {
         std::cerr << error;
         std::exit(result == FM_FAIL ? 0 : 1);
     };
-    EXPECT_EXIT(startAsAnotherUser(), testing::ExitedWithCode(0), folder.path().string() + " .*journal");
-    std::filesystem::permissions(folder.path(), perms::owner_all);
+    using std::filesystem::perms;
+    for (const bool isThere : {true, false}) {
+        SCOPED_TRACE(isThere ? "there" : "new");
+        const TempFolder folder;
+        const std::string file = (folder.path() / "alarms.db").string();
+        if (isThere) {
+            db::makeDriver("sqlite:" + file)->connect();
+            std::filesystem::permissions(
+                file, perms::owner_read | perms::owner_write | perms::others_read | perms::others_write);
+        }
+        std::filesystem::permissions(folder.path(),
+                                     perms::owner_all | perms::others_read | perms::others_exec);
+        EXPECT_EXIT(startAsAnotherUser(file), testing::ExitedWithCode(0),
+                    "the folder " + folder.path().string() + " may not be written, " +
+                        (isThere ? "and SQLite must write its journal there"
+                                 : "so " + file + " cannot be made there"));
+        std::filesystem::permissions(folder.path(), perms::owner_all);
+    }
 }
 
 TEST(PlatformExit, WithoutAStopNeitherHangsNorCrashes) {

@@ -11,6 +11,7 @@ namespace {
 
 using testing::AllOf;
 using testing::ContainsRegex;
+using testing::EndsWith;
 using testing::StartsWith;
 
 /// A feed's line about the port that has the number of the serial.
@@ -169,6 +170,30 @@ TEST_P(Host, ShowsOnlyTheNewestOfManyAlarms) {
     EXPECT_THAT(currentRows(), SizeIs(3000));
 }
 
+TEST(HostFeed, PassesOverAByteOrderMarkAtItsStart) {
+    HostProcess host({"-"});
+    host.send("\xEF\xBB\xBF" + line("fault", 1) + "store\n");
+    host.closeInput();
+    EXPECT_EQ(host.wait(), 0) << host.errors();
+    EXPECT_THAT(host.output(), AllOf(StartsWith("stored 2\n"), HasSubstr("Current alarms: 1\n")));
+}
+
+TEST(HostFeed, ThatIsMostlyBadShowsAFewOfItsBadLinesAndCountsTheRest) {
+    std::string feed;
+    for (int bad = 1; bad <= 25; ++bad) {
+        feed += "\x7f"
+                "ELF\x02\x01\x01\n";
+    }
+    HostProcess host({"-"});
+    host.send(feed + line("fault", 1));
+    host.closeInput();
+    EXPECT_EQ(host.wait(), EXIT_FAILURE);
+    EXPECT_THAT(host.errors(), AllOf(StartsWith("line 1: "), HasSubstr("\nline 10: "),
+                                     EndsWith("\n15 more lines were refused\n")));
+    EXPECT_EQ(std::ranges::count(host.errors(), '\n'), 11) << host.errors();
+    EXPECT_THAT(host.output(), HasSubstr("Current alarms: 1\n"));
+}
+
 TEST(HostStart, WithoutArgumentsItSaysWhereItsFreshDatabaseIs) {
     HostProcess host({});
     ASSERT_EQ(host.wait(), 0) << host.errors();
@@ -184,8 +209,12 @@ TEST(HostStart, FailsWithOneLineOfReasonButWithoutThePasswordOrASummary) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--db", unreachable}, name + ": cannot start: "},
         {{"--db", "sqlite:"}, name + ": cannot start: "},
-        {{unreachable}, name + ": cannot open the feed: No such file or directory\n"},
-        {{"/"}, name + ": cannot open the feed: Is a directory\n"}};
+        {{"--db", "sqlite:/nowhere/alarms.db"},
+         name + ": cannot start: SQLite: cannot open /nowhere/alarms.db: there is no folder /nowhere"},
+        {{"/nowhere.tsv"}, name + ": cannot open the feed /nowhere.tsv: No such file or directory\n"},
+        {{unreachable},
+         name + ": cannot open the feed: No such file or directory; a connection string goes after --db\n"},
+        {{"/"}, name + ": cannot open the feed /: Is a directory\n"}};
     for (const auto& [arguments, reason] : cases) {
         SCOPED_TRACE(arguments.back());
         HostProcess host(arguments);

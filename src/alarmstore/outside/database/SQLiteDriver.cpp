@@ -1,5 +1,6 @@
 #include <ace/Condition_Thread_Mutex.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <mutex>
@@ -54,15 +55,36 @@ private:
 using Turn = std::unique_lock<WriterQueue>;
 using Statement = std::shared_ptr<sqlite3_stmt>;
 
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : ".";
+}
+
 [[noreturn]] void fail(sqlite3* database) {
     if (sqlite3_extended_errcode(database) == SQLITE_READONLY_DIRECTORY) {
         const std::filesystem::path file = sqlite3_db_filename(database, "main");
-        const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+        const std::filesystem::path folder = folderOf(file);
         throw SAException("SQLite: the folder " + folder.string() +
                           " may not be written, and SQLite must write its journal there, beside " +
                           file.string());
     }
     throw SAException(std::string("SQLite: ") + sqlite3_errmsg(database));
+}
+
+/// SQLite says only that it cannot open a file; the reason mostly lies in the file's folder.
+[[noreturn]] void failToOpen(const std::string& path, int result) {
+    const std::filesystem::path folder = folderOf(path);
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        throw SAException("SQLite: " + path + " is a folder; give the path of a file");
+    }
+    if (!std::filesystem::is_directory(folder, error)) {
+        throw SAException("SQLite: cannot open " + path + ": there is no folder " + folder.string());
+    }
+    if (!std::filesystem::exists(path, error) && access(folder.c_str(), W_OK) != 0) {
+        throw SAException("SQLite: the folder " + folder.string() + " may not be written, so " + path +
+                          " cannot be made there");
+    }
+    throw SAException("SQLite: cannot open " + path + ": " + sqlite3_errstr(result));
 }
 
 /// "delete from T where exists ( select K from BATCH b where T.K=b.K )" tests every row of T; with "in" the
@@ -233,11 +255,7 @@ public:
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         m_database.reset(database);
         if (result != SQLITE_OK) {
-            std::error_code error;
-            if (std::filesystem::is_directory(path, error)) {
-                throw SAException("SQLite: " + path + " is a folder; give the path of a file");
-            }
-            throw SAException("SQLite: cannot open " + path + ": " + sqlite3_errstr(result));
+            failToOpen(path, result);
         }
         sqlite3_busy_timeout(database, kBusyMilliseconds);
         run(prepare(kDurable));
