@@ -54,6 +54,55 @@ TEST_P(BesideADrop, AChangeOfEveryTableIsWhole) {
     }
 }
 
+// A commit whose answer was lost may have landed: making the change once more over the tables that stay,
+// because another table left meanwhile, would undo a swap.
+TEST_P(BesideADrop, AChangeWhoseCommitMayHaveLandedIsAFailureAndIsNotMadeAgain) {
+    for (const auto& writeTwo : {write, writeEvents}) {
+        writeTwo({numbered(1), numbered(2)});
+    }
+    const auto swap = [this](CLogMgrBase& log, const std::string& table) {
+        const long one = column(Column::FDNId, 1, table);
+        const long two = column(Column::FDNId, 2, table);
+        EXPECT_EQ(log.updateFDNID({{one, two}, {two, one}}), FM_FAIL);
+        EXPECT_EQ(column(Column::FDNId, 1, table), two);
+        EXPECT_EQ(column(Column::FDNId, 2, table), one);
+    };
+    const auto move = [this](CLogMgrBase& log, const std::string& table) {
+        const long element = column(Column::NEFDNId, 1, table);
+        EXPECT_EQ(log.updateNefdn(element, element + 100, {static_cast<int>(column(Column::FDNId, 1, table))},
+                                  kRouter),
+                  FM_FAIL);
+        EXPECT_EQ(column(Column::NEFDNId, 1, table), element + 100);
+    };
+    const struct {
+        const char* change;
+        bool ofEvents;
+        std::function<void(CLogMgrBase&, const std::string&)> run;
+    } changes[] = {
+        {"alarms, swapped", false, swap},
+        {"alarms, moved", false, move},
+        {"events, swapped", true, swap},
+        {"events, moved", true, move},
+    };
+    long logId = 10;
+    for (const auto& [change, ofEvents, run] : changes) {
+        SCOPED_TRACE(change);
+        CLogMgrBase& log = ofEvents ? static_cast<CLogMgrBase&>(events()) : history();
+        // Each change meets an old table of its own, that a dump task takes over.
+        ofEvents ? writeEvents({weeksOld(++logId, 2)}) : write({weeksOld(++logId, 2)});
+        database().before(callWith("begin"), [&] {
+            TableNames names;
+            EXPECT_EQ(log.getLogTableStrategy()->getLogTablesToDrop(TimeType::Server, kThisWeek - kWeek, 0,
+                                                                    "dump", names),
+                      FM_SUCCESS);
+            EXPECT_THAT(names, SizeIs(1));
+            database().loseAnswerToCommit();
+        });
+        run(log, ofEvents ? eventTable(1) : alarmTable(1));
+        database().heal();
+    }
+}
+
 // A table that stays and cannot be read is a failure of the query, however its neighbours fare.
 TEST_P(BesideADrop, ATableThatStaysAndFailsFailsTheQuery) {
     write({numbered(1), weeksOld(2, 1), weeksOld(3, 2)});

@@ -73,6 +73,28 @@ TEST_P(HandOver, TakesATableWithItsWeekThoughAStartFoundOneOfItsRecordsMovedLate
     EXPECT_THAT(expire(kThisWeek - 2 * kWeek), ElementsAre(alarmTable(1)));
 }
 
+TEST_P(HandOver, TakesTheOldestRecordsFirstThoughAStartFoundTablesRedatedToSpanWeeks) {
+    limitTablesTo(2);
+    write({weeksOld(1, 10), weeksOld(2, 5), numbered(3), numbered(4), numbered(5), numbered(6)});
+    ErrSeq errSeq;
+    const auto redate = [&](long logId, long weeks) {
+        const NameValues moves{{Column::OccurUtc, std::to_string(kNow - weeks * kWeek)}};
+        ASSERT_EQ(history().setAlmAttr({{logId}, moves}, errSeq), FM_SUCCESS);
+    };
+    redate(3, 2);
+    // The start finds this one's row telling the times from before.
+    database().failAlways(callWith("from " + alarmTable(4)));
+    redate(5, 7);
+    database().heal();
+    restart();
+
+    write({numbered(7)});
+    EXPECT_THAT(rowsOf(alarmTable(3)), ElementsAre(3, 4));
+    EXPECT_THAT(rowsOf(alarmTable(4)), ElementsAre(5, 6)) << "this week's record went into an older table";
+    EXPECT_THAT(takeShare(1), ElementsAre(alarmTable(1)));
+    EXPECT_THAT(takeShare(100), ElementsAre(alarmTable(4), alarmTable(2), alarmTable(3)));
+}
+
 TEST_P(HandOver, TakesTheOldestTablesUntilTheyHoldMoreThanAShareOfTheRecords) {
     limitTablesTo(1);
     write({numbered(1), weeksOld(2, 1), weeksOld(3, 2), weeksOld(4, 3), weeksOld(5, -5), weeksOld(6, -5)});

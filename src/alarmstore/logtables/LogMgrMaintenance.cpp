@@ -5,23 +5,6 @@
 #include "alarmstore/outside/faultbase/Diagnostics.h"
 
 namespace Kofafm {
-namespace {
-
-/// One transaction changes all the tables, and a table that a drop took meanwhile fails it whole. The change
-/// is made once more over the tables that are left.
-template <class Choose, class Change>
-long overTablesLeft(const Choose& choose, const Change& change) {
-    const TableNames tables = choose();
-    if (const long status = change(tables);
-        status == FM_SUCCESS || std::ranges::none_of(tables, [&](const std::string& table) {
-            return QZFMAlarmLogQuery::hasLeft(table, choose);
-        })) {
-        return status;
-    }
-    return change(choose());
-}
-
-}  // namespace
 
 TableNames CLogMgrBase::tablesToDeleteFrom(const char* noTable) const {
     TableNames names = allTables(noTable);
@@ -115,10 +98,10 @@ long CLogMgrBase::updateNefdn(int oldElement, int newElement, const std::set<int
     if (lacks(m_pLogTableMgr, texts.unusable)) {
         return FM_FAIL;
     }
-    const auto change = [&](const TableNames& tables) {
-        return CFMDBUtil::updateAlmByNefdnChange(tables, objects, newElement, oldElement, neType);
-    };
-    return traceFailure(overTablesLeft([&] { return tablesWithFdns(texts.noTable); }, change), texts.failed);
+    const auto choose = [&] { return tablesWithFdns(texts.noTable); };
+    return traceFailure(
+        CFMDBUtil::updateAlmByNefdnChange(choose(), objects, newElement, oldElement, neType, choose),
+        texts.failed);
 }
 
 long CLogMgrBase::updateFDNID(const std::map<long, long>& newByOld) {
@@ -127,10 +110,8 @@ long CLogMgrBase::updateFDNID(const std::map<long, long>& newByOld) {
     if (lacks(m_pLogTableMgr, texts.unusable)) {
         return FM_FAIL;
     }
-    const auto change = [&](const TableNames& tables) {
-        return CFMDBUtil::updateAlmByFDNIDMap(tables, newByOld);
-    };
-    return traceFailure(overTablesLeft([&] { return tablesWithFdns(texts.noTable); }, change), texts.failed);
+    const auto choose = [&] { return tablesWithFdns(texts.noTable); };
+    return traceFailure(CFMDBUtil::updateAlmByFDNIDMap(choose(), newByOld, choose), texts.failed);
 }
 
 }  // namespace Kofafm

@@ -126,28 +126,30 @@ long CLogTableStrategy::countRegistryRows(const std::string& table, long& count)
 long CLogTableStrategy::sortTableInfosToMem(const std::list<TableInfo>& rows) {
     std::list<TableInfo> chained;
     for (TableInfo row : rows) {
-        // A week's table that also holds records of another week, moved there or too old for a week of their
-        // own, no longer tells its week. As one of the older tables it takes no more records, and leaves when
-        // its latest record has expired.
-        const bool isOfOneWeek = Week::indexOf(row.MinOccurTime) == Week::indexOf(row.MaxOccurTime);
-        if ((row.PreTableName == kWeekTable && isOfOneWeek) || row.PreTableName == kAbnormalTable) {
-            auto& list = m_logTblInfos[row.PreTableName == kWeekTable ? Week::indexOf(row.MaxOccurTime)
-                                                                      : kAbnormalKey];
-            const auto isOlder = [&](const TableInfo& other) {
-                return getTableId(other.TableName) < getTableId(row.TableName);
-            };
-            list.insert(std::ranges::find_if(list, isOlder), row);
-            continue;
-        }
-        // The row of a table that is gone keeps its place in the chain until the missing tables are dropped.
-        if (row.UpdateFlag != TableInfo::kUpToDate && !isView(row) &&
-            CFMDBUtil::getTableInfoByTableName(row.TableName, row, true) != FM_SUCCESS &&
+        const bool isWeekTable = row.PreTableName == kWeekTable;
+        const bool isChained = !isWeekTable && row.PreTableName != kAbnormalTable;
+        // A week's table whose row awaits its rebuilding may hold records that were moved to other weeks.
+        const bool isToMeasure = isChained ? row.UpdateFlag != TableInfo::kUpToDate && !isView(row)
+                                           : isWeekTable && row.UpdateFlag == TableInfo::kMustRebuild;
+        // The row of a table that is gone keeps its place until the missing tables are dropped.
+        if (isToMeasure && CFMDBUtil::getTableInfoByTableName(row.TableName, row, true) != FM_SUCCESS &&
             !isKnownToBeGone(row.TableName)) {
             FM_TRACE(Failure, "CLogTableStrategy::sortTableInfosToMem get table info error: %s",
                      row.TableName);
             return FM_FAIL;
         }
-        chained.push_back(std::move(row));
+        if (isChained) {
+            chained.push_back(std::move(row));
+            continue;
+        }
+        // A week's table that also holds records of other weeks, moved there or too old for a week of their
+        // own, stands under the week of its oldest record: dumps take the oldest records first, and no record
+        // of a later week joins it. Its latest record keeps it until that one has expired.
+        auto& list = m_logTblInfos[isWeekTable ? Week::indexOf(row.MinOccurTime) : kAbnormalKey];
+        const auto isOlder = [&](const TableInfo& other) {
+            return getTableId(other.TableName) < getTableId(row.TableName);
+        };
+        list.insert(std::ranges::find_if(list, isOlder), row);
     }
     if (chained.empty()) {
         FM_TRACE(Progress, "CLogTableStrategy::sortTableInfosToMem, no old table.");

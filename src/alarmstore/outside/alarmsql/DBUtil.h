@@ -7,6 +7,7 @@
 
 #include "alarmstore/common/AlarmHandle.h"
 #include "alarmstore/outside/Export.h"
+#include "alarmstore/outside/alarmsql/AlarmLogQuery.h"
 #include "alarmstore/outside/almdefs/FieldProperties.h"
 #include "alarmstore/outside/faultbase/ValueTypes.h"
 
@@ -39,11 +40,15 @@ public:
     /// Writes whole flag words, by log id.
     static long batchModifyAlarmIdentifier(const std::string& table, const std::map<long, long>& flags);
     /// Moves the alarms on these objects from one element to another, all given by their directory numbers.
+    /// A table that fails the change and that `again` no longer chooses has left meanwhile: the change is
+    /// made once more over the tables chosen again. Not after a failed commit, which may have landed.
     static long updateAlmByNefdnChange(const std::list<std::string>& tables, const std::set<int>& objects,
-                                       int newElement, int oldElement, long neType);
+                                       int newElement, int oldElement, long neType,
+                                       const ChooseAgain<std::list<std::string>>& again = {});
     /// Gives alarms new object numbers. Each row is mapped once, so {1 to 2, 2 to 3} never turns 1 into 3.
-    static long updateAlmByFDNIDMap(const std::list<std::string>& tables,
-                                    const std::map<long, long>& numbers);
+    /// Tables that leave meanwhile are passed over as above.
+    static long updateAlmByFDNIDMap(const std::list<std::string>& tables, const std::map<long, long>& numbers,
+                                    const ChooseAgain<std::list<std::string>>& again = {});
     /// Takes the link off these alarms.
     static long updateLinkAlarmToNull(const std::string& table, const std::list<long>& logIds, long& count);
 

@@ -4,6 +4,7 @@
 
 #include "alarmstore/common/StatusCodes.h"
 #include "alarmstore/outside/alarmsql/AlarmLogDeleters.h"
+#include "alarmstore/outside/alarmsql/AlarmLogQuery.h"
 #include "alarmstore/outside/alarmsql/Conditions.h"
 #include "alarmstore/outside/alarmsql/DBUtil.h"
 #include "alarmstore/outside/alarmsql/Schema.h"
@@ -28,7 +29,8 @@ void setColumn(db::Connection& connection, const std::string& table, const char*
 
 /// Changes the tables in one transaction, reaching each row once. Without a table nothing can fail.
 template <class Change>
-long changeEach(const char* operation, const std::list<std::string>& tables, Change changeTable) {
+long changeEach(const char* operation, const std::list<std::string>& tables, Change changeTable,
+                const ChooseAgain<std::list<std::string>>& again) {
     if (tables.empty()) {
         return FM_SUCCESS;
     }
@@ -36,11 +38,20 @@ long changeEach(const char* operation, const std::list<std::string>& tables, Cha
     if (distinct.contains(Table::CurrentAlarms)) {
         distinct.erase(Table::CurrentAlarmView);
     }
-    return db::inTransaction(operation, [&](db::Connection& connection) {
+    // Only a statement that failed proves that nothing was changed; a commit that failed may have landed.
+    std::string failedTable;
+    const long status = db::inTransaction(operation, [&](db::Connection& connection) {
         for (const std::string& table : distinct) {
+            failedTable = table;
             changeTable(connection, table);
         }
+        failedTable.clear();
     });
+    // Asked once the transaction has ended: a drop holds the registry while it waits for the database.
+    if (status == FM_SUCCESS || failedTable.empty() || !QZFMAlarmLogQuery::hasLeft(failedTable, again)) {
+        return status;
+    }
+    return changeEach(operation, again(), changeTable, {});
 }
 
 long withFlag(long flags, long flagNumber, long on) {
@@ -113,17 +124,18 @@ long CFMDBUtil::batchModifyAlarmIdentifier(const std::string& table, const std::
 }
 
 long CFMDBUtil::updateAlmByNefdnChange(const std::list<std::string>& tables, const std::set<int>& objects,
-                                       int newElement, int oldElement, long neType) {
+                                       int newElement, int oldElement, long neType,
+                                       const ChooseAgain<std::list<std::string>>& again) {
     const Sql assignments = equals(Column::NEFDNId, newElement) + ", " + equals(Column::NEType, neType);
     const Sql moved = equals(Column::NEFDNId, oldElement) + " and " + isOneOf(Column::FDNId, objects);
     const auto move = [&](db::Connection& connection, const std::string& table) {
         update(table, assignments, moved).execute(connection);
     };
-    return changeEach("CFMDBUtil::updateAlmByNefdnChange", tables, move);
+    return changeEach("CFMDBUtil::updateAlmByNefdnChange", tables, move, again);
 }
 
-long CFMDBUtil::updateAlmByFDNIDMap(const std::list<std::string>& tables,
-                                    const std::map<long, long>& numbers) {
+long CFMDBUtil::updateAlmByFDNIDMap(const std::list<std::string>& tables, const std::map<long, long>& numbers,
+                                    const ChooseAgain<std::list<std::string>>& again) {
     const Sql mapped = isOneOf(Column::FDNId, std::views::keys(numbers));
     const auto renumber = [&](db::Connection& connection, const std::string& table) {
         LogIdsByValue rows;
@@ -132,7 +144,7 @@ long CFMDBUtil::updateAlmByFDNIDMap(const std::list<std::string>& tables,
         });
         setColumn(connection, table, Column::FDNId, rows);
     };
-    return changeEach("CFMDBUtil::updateAlmByFDNIDMap", tables, renumber);
+    return changeEach("CFMDBUtil::updateAlmByFDNIDMap", tables, renumber, again);
 }
 
 long CFMDBUtil::updateLinkAlarmToNull(const std::string& table, const std::list<long>& logIds, long& count) {
