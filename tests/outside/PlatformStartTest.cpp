@@ -14,16 +14,35 @@
 namespace Kofafm::test {
 namespace {
 
+using Cases = std::vector<std::pair<std::string, std::string>>;
+
+/// The passwords of the strings below, each slipped into another value.
+constexpr std::string_view kPasswords[] = {"hunter", "739184562"};
+
 /// Each start fails with an error that gives its reason, and neither the error nor the trace shows the
 /// password.
-void expectRefusedWithoutPassword(const std::vector<std::pair<std::string, std::string>>& cases) {
+void expectRefusedWithoutPassword(const Cases& cases) {
     const TraceLog traces;
     for (const auto& [connectionString, reason] : cases) {
         std::string error;
         EXPECT_EQ(Platform::start(connectionString, error), FM_FAIL) << connectionString;
-        EXPECT_THAT(error, testing::AllOf(HasSubstr(reason), Not(HasSubstr("hunter")))) << connectionString;
+        EXPECT_THAT(error, HasSubstr(reason)) << connectionString;
+        for (const std::string_view password : kPasswords) {
+            EXPECT_THAT(error, Not(HasSubstr(password))) << connectionString;
+        }
     }
-    EXPECT_THAT(traces.containing("hunter"), IsEmpty());
+    for (const std::string_view password : kPasswords) {
+        EXPECT_THAT(traces.containing(password), IsEmpty());
+    }
+}
+
+/// Each start fails with the words of libpq or the server, which quote what they were given.
+void expectRefusedInTheirWords(const Cases& cases) {
+    for (const auto& [connectionString, words] : cases) {
+        std::string error;
+        EXPECT_EQ(Platform::start(connectionString, error), FM_FAIL) << connectionString;
+        EXPECT_THAT(error, HasSubstr(words)) << connectionString;
+    }
 }
 
 TEST(ConnectionString, ThatIsWrongGivesAnErrorWithoutItsPassword) {
@@ -59,7 +78,12 @@ TEST(ConnectionString, ThatIsWrongGivesAnErrorWithoutItsPassword) {
         {"postgresql://me@/db?host=/nowhere&hunter2=x", "option 2"},
         {"postgresql://me@/db?host=/nowhere&hunter2", "option 2"},
         {"postgresql://me@/db?host=/nowhere&sslmode=hunter%2", "sslmode"},
-        {"postgresql://me@/db?host=/nowhere:hunter2", "malformed"},
+        {"postgresql://me@/db?host=/nowhere&channel_binding=prefer:hunter2", "channel_binding"},
+        {"postgresql://me@/db?host=/nowhere&ssl_min_protocol_version=TLSv1.2:hunter2",
+         "ssl_min_protocol_version"},
+        {"postgresql://me@127.0.0.1:1/db?keepalives_idle=30:hunter2", "keepalives_idle"},
+        {"postgresql://me:739184562/db", "port must be"},
+        {"postgresql://me@/db?host=/nowhere,/elsewhere&port=5432,739184562", "port must be"},
         {"postgresql://me@/db?host=localhost/hunter2", "malformed"},
         {"postgresql://me@/db?host=localhost!hunter2", "malformed"},
         {"postgresql://me@[::1:hunter2]/db", "malformed"},
@@ -91,6 +115,30 @@ TEST(ConnectionString, ThatTheServerRefusesGivesAnErrorWithoutItsPassword) {
         {uri + "&user=alarmstore/hunter2", "PGUSER"},
         {uri + "&user=alarmstore!hunter2", "PGUSER"},
         {std::string(uri).replace(uri.find('?'), 0, "/hunter2"), "PGDATABASE"},
+        {uri + "&replication=database:hunter2", "replication"},
+    });
+}
+
+TEST(ConnectionString, ThatNoSlipMadeReachesLibpqWhoseErrorIsShown) {
+    expectRefusedInTheirWords({
+        {"postgresql://me@/db?host=/nowhere&application_name=alarm-server", "No such file or directory"},
+        {"postgresql://me@127.0.0.1:1/db?application_name=alarm-server", "Connection refused"},
+        {"postgresql://me@/db?host=/nowhere&passfile=/etc/alarm-server/pgpass", "No such file or directory"},
+        {"postgresql://me@/db?host=/nowhere&service=alarm-server", "service \"alarm-server\" not found"},
+        {"postgresql://me@/db?host=/cloudsql/my-project:europe-west1:alarms-db",
+         "\"/cloudsql/my-project:europe-west1:alarms-db/.s.PGSQL.5432\" failed: No such file or directory"},
+        {"postgresql://me@[fe80::1%25lo]/db", "connection to server at \"fe80::1%lo\""},
+    });
+}
+
+TEST(ConnectionString, ThatNoSlipMadeReachesTheServerWhoseErrorIsShown) {
+    const TestDatabase server(db::Engine::PostgreSQL);
+    const std::string& uri = server.connectionString();
+    expectRefusedInTheirWords({
+        {uri + "&user=first.last+tag", "role \"first.last+tag\" does not exist"},
+        {uri + "&user=o%27neil", "role \"o'neil\" does not exist"},
+        {uri + "&user=DOMAIN%5Cuser", "role \"DOMAIN\\user\" does not exist"},
+        {uri + "&target_session_attrs=standby", "server is not in hot standby mode"},
     });
 }
 

@@ -1,9 +1,11 @@
-#include <arpa/inet.h>
+#include <netdb.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <optional>
@@ -372,42 +374,45 @@ std::vector<std::string> piecesOf(const std::string& text, char separator) {
     return pieces;
 }
 
-/// Letters, digits and the few signs that names commonly hold; any other sign may begin a password.
+/// Letters, digits and the few signs that host names commonly hold; any other sign may begin a password.
 bool isNameCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80 ||
            std::string_view("_-.$@").find(c) != std::string_view::npos;
 }
 
+/// As libpq takes a hostaddr, scope included.
 bool isNumericAddress(const std::string& text) {
-    in6_addr address{};
-    return inet_pton(AF_INET, text.c_str(), &address) == 1 ||
-           inet_pton(AF_INET6, text.c_str(), &address) == 1;
+    const addrinfo hints{.ai_flags = AI_NUMERICHOST};
+    addrinfo* found = nullptr;
+    if (getaddrinfo(text.c_str(), nullptr, &hints, &found) != 0) {
+        return false;
+    }
+    freeaddrinfo(found);
+    return true;
 }
 
 /// Each host of a list is a folder, a name or a numeric address; each hostaddr a numeric address. libpq
-/// quotes them all.
+/// quotes them all. A folder may have any name.
 bool mayHoldPasswordInHosts(std::string_view key, const std::string& hosts) {
     for (const std::string& host : piecesOf(hosts, ',')) {
-        if (key == "host" && (host.starts_with('/') || host.starts_with('@'))) {
-            if (host.find(':') != std::string::npos) {
-                return true;
-            }
-        } else if (!host.empty() && !isNumericAddress(host) &&
-                   (key == "hostaddr" || host.find('@') != std::string::npos ||
-                    !std::ranges::all_of(host, isNameCharacter))) {
+        const bool isFolder = key == "host" && (host.starts_with('/') || host.starts_with('@'));
+        if (!host.empty() && !isFolder && !isNumericAddress(host) &&
+            (key == "hostaddr" || host.find('@') != std::string::npos ||
+             !std::ranges::all_of(host, isNameCharacter))) {
             return true;
         }
     }
     return false;
 }
 
+/// The signs that part a URI or its options, and those that a slip types in their stead: a user or database
+/// name that holds one may have swallowed what was meant to follow it. Names hold any other.
+constexpr std::string_view kSignsOfASlip = " !#%&,/:;=?|";
+
 /// Whether a value looks as if it had swallowed what was meant to follow it.
 bool mayHoldPassword(std::string_view key, std::string value) {
-    if (key == "port") {
-        return value.find_first_not_of("0123456789,") != std::string::npos;
-    }
     if (key == "user" || key == "dbname") {
-        return !std::ranges::all_of(value, isNameCharacter);
+        return value.find_first_of(kSignsOfASlip) != std::string::npos;
     }
     if ((key == "host" || key == "hostaddr") && mayHoldPasswordInHosts(key, value)) {
         return true;
@@ -418,16 +423,75 @@ bool mayHoldPassword(std::string_view key, std::string value) {
            std::ranges::any_of(std::array{";", "password=", "password:", "password ", "pass=", "pwd="}, has);
 }
 
+/// An integer as libpq reads one: what strtol makes of it, within an int, with nothing but spaces after it.
+std::optional<long> integerOf(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
+    if (end == text.c_str() || errno != 0 || number != static_cast<int>(number) ||
+        !std::all_of(static_cast<const char*>(end), text.c_str() + text.size(), isSpace)) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+bool isPort(const std::string& text) {
+    constexpr long kLastPort = 65535;
+    const std::optional<long> number = integerOf(text);
+    return text.empty() || (number && *number >= 1 && *number <= kLastPort);
+}
+
+/// The server takes on and off, 1 and 0, and any beginning of true, false, yes and no.
+bool isServerBoolean(std::string text) {
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
+    const auto begins = [&](std::string_view word, std::size_t shortest) {
+        return text.size() >= shortest && word.starts_with(text);
+    };
+    return text == "1" || text == "0" || begins("on", 2) || begins("off", 2) || begins("true", 1) ||
+           begins("false", 1) || begins("yes", 1) || begins("no", 1);
+}
+
+/// Whether libpq takes `value` for an option whose value it quotes when it refuses it; and the server for
+/// replication, which it quotes likewise. Every other option takes any value.
+bool takes(std::string_view key, std::string value) {
+    static const std::map<std::string_view, std::vector<std::string_view>> choices = {
+        {"channel_binding", {"disable", "prefer", "require"}},
+        {"gssencmode", {"disable", "prefer", "require"}},
+        {"sslmode", {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"}},
+        {"ssl_max_protocol_version", {"tlsv1", "tlsv1.1", "tlsv1.2", "tlsv1.3"}},
+        {"ssl_min_protocol_version", {"tlsv1", "tlsv1.1", "tlsv1.2", "tlsv1.3"}},
+        {"target_session_attrs", {"any", "read-write", "read-only", "primary", "standby", "prefer-standby"}},
+    };
+    constexpr std::array<std::string_view, 6> integers = {"connect_timeout",  "keepalives",
+                                                          "keepalives_idle",  "keepalives_interval",
+                                                          "keepalives_count", "tcp_user_timeout"};
+    if (value.empty()) {
+        return true;
+    }
+    if (key == "port") {
+        return std::ranges::all_of(piecesOf(value, ','), isPort);
+    }
+    if (key == "replication") {
+        return value == "database" || isServerBoolean(value);
+    }
+    if (std::ranges::find(integers, key) != integers.end()) {
+        return integerOf(value).has_value();
+    }
+    if (key.ends_with("_protocol_version")) {
+        std::ranges::transform(value, value.begin(), [](unsigned char c) { return std::tolower(c); });
+    }
+    const auto choice = choices.find(key);
+    return choice == choices.end() || std::ranges::find(choice->second, value) != choice->second.end();
+}
+
 /// What the writer of a URI is to mend in an option that may have swallowed a piece of the password.
 std::string cureFor(const std::string& key) {
     if (key == "user" || key == "dbname") {
         const bool isUser = key == "user";
-        return std::string(isUser ? "the user" : "the database") +
-               " name may hold only letters, digits and _-.$@, not even percent-encoded; give another name in " +
+        return std::string(isUser ? "the user" : "the database") + " name may hold no space and none of " +
+               std::string(kSignsOfASlip.substr(1)) + ", not even percent-encoded; give such a name in " +
                (isUser ? "PGUSER" : "PGDATABASE");
-    }
-    if (key == "port") {
-        return "the port must be a number, or numbers separated by commas";
     }
     if (key == "hostaddr") {
         return "the value of hostaddr must be a numeric address";
@@ -468,8 +532,9 @@ std::string parseFaultOf(const std::string& uri) {
     return kForm;
 }
 
-/// libpq's errors quote a URI that it cannot parse, and otherwise its host, port, user and database. A URI is
-/// sound when it parses, and no slip of its writer can have moved a piece of the password into one of those.
+/// libpq's errors quote a URI that it cannot parse, the values of its options that it refuses, and its host,
+/// port, user and database. A URI is sound when it parses, libpq takes each value that it would quote, and
+/// no slip of its writer can have moved a piece of the password into a name.
 /// Answers what is wrong with it, or nothing.
 std::string faultOf(const std::string& uri) {
     const std::size_t authority = uri.find("//") + 2;
@@ -482,8 +547,17 @@ std::string faultOf(const std::string& uri) {
         return parseFaultOf(uri);
     }
     for (const PQconninfoOption* option = options.get(); option->keyword != nullptr; ++option) {
-        if (option->val != nullptr && mayHoldPassword(option->keyword, option->val)) {
-            return cureFor(option->keyword);
+        if (option->val == nullptr) {
+            continue;
+        }
+        const std::string key = option->keyword;
+        if (!takes(key, option->val)) {
+            return key == "port"
+                       ? "the port must be a number from 1 to 65535, or such numbers separated by commas"
+                       : "the value of " + key + " is none that PostgreSQL takes";
+        }
+        if (mayHoldPassword(key, option->val)) {
+            return cureFor(key);
         }
     }
     return "";

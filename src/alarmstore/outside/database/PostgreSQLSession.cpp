@@ -74,11 +74,6 @@ bool isShownInErrors(std::string_view key) {
     return key.starts_with("host") || key == "port" || key == "user" || key == "dbname";
 }
 
-/// A password is given to no one who could quote it: a word of one in a message is a word of the message.
-bool isPassword(std::string_view key) {
-    return key.ends_with("password");
-}
-
 std::vector<std::string_view> quotedIn(std::string_view message) {
     std::vector<std::string_view> quoted;
     for (std::size_t open = message.find('"'); open != std::string_view::npos;) {
@@ -124,18 +119,18 @@ bool holdsWord(std::string_view text, std::string_view word) {
     return false;
 }
 
-/// The option of `uri` of which `message` quotes a value, or a word of one, that errors may not show.
-/// Empty if there is none.
-std::string optionShownIn(std::string_view message, const std::string& uri) {
+/// Whether `message` quotes a switch of the options of `uri`, or a word of one, that no value shown in errors
+/// anyway holds. The server alone can judge them, and it quotes the one that it refuses.
+bool quotesOptions(std::string_view message, const std::string& uri) {
     const std::unique_ptr<PQconninfoOption, Release> options(PQconninfoParse(uri.c_str(), nullptr));
     std::vector<std::string_view> shown;
-    std::vector<const PQconninfoOption*> hidden;
+    std::string_view switches;
     for (const PQconninfoOption* option = options.get(); option && option->keyword; ++option) {
         if (option->val != nullptr && *option->val != '\0') {
             if (isShownInErrors(option->keyword)) {
                 shown.emplace_back(option->val);
-            } else if (!isPassword(option->keyword)) {
-                hidden.push_back(option);
+            } else if (option->keyword == std::string_view("options")) {
+                switches = option->val;
             }
         }
     }
@@ -144,20 +139,13 @@ std::string optionShownIn(std::string_view message, const std::string& uri) {
         return std::ranges::none_of(
             shown, [&](std::string_view value) { return value.find(piece) != std::string_view::npos; });
     };
-    for (const PQconninfoOption* option : hidden) {
-        const std::string_view value = option->val;
-        for (const std::string_view quoted : quotedIn(message)) {
-            if (!quoted.empty() && value.find(quoted) != std::string_view::npos && isHidden(quoted)) {
-                return option->keyword;
-            }
-        }
-        for (const std::string_view word : wordsOf(value)) {
-            if (holdsWord(message, word) && isHidden(word)) {
-                return option->keyword;
-            }
+    for (const std::string_view quoted : quotedIn(message)) {
+        if (!quoted.empty() && switches.find(quoted) != std::string_view::npos && isHidden(quoted)) {
+            return true;
         }
     }
-    return "";
+    return std::ranges::any_of(
+        wordsOf(switches), [&](std::string_view word) { return holdsWord(message, word) && isHidden(word); });
 }
 
 }  // namespace
@@ -225,8 +213,8 @@ std::set<std::string> Server::abandoned() const {
 
 Session::Session(const std::string& uri) : m_connection(reach(uri, PQconnectdbParams)) {
     if (PQstatus(native()) != CONNECTION_OK || PQsetnonblocking(native(), 1) != 0) {
-        if (const std::string option = optionShownIn(PQerrorMessage(native()), uri); !option.empty()) {
-            throw SAException("PostgreSQL: the connection string's value of " + option + " is refused");
+        if (quotesOptions(PQerrorMessage(native()), uri)) {
+            throw SAException("PostgreSQL: the connection string's value of options is refused");
         }
         fail(native());
     }
