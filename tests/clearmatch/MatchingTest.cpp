@@ -155,6 +155,39 @@ TEST_P(Matching, PersistentFaultsGetIdsButAreNotFiled) {
     EXPECT_EQ(accepted[1].getPreLogId(), accepted[0].getPreLogId() + 1);
 }
 
+TEST_P(Matching, AfterARestartAPersistentFaultIsStillNotFiledWhicheverCameFirst) {
+    restartWith([](Settings& settings) { settings.persistStyle = 1; });
+    struct Case {
+        std::string element;
+        bool persistentFirst;
+        long filed = 0;
+        long persistent = 0;
+    };
+    std::vector<Case> cases{{"NE=1", true}, {"NE=2", false}};
+    for (Case& each : cases) {
+        const AlmRecord_t plain = fault(1, 1, kNow, each.element);
+        AlmRecord_t persistent = plain;
+        setParamFlag(persistent.para8, ParamFlag::Persist, 1);
+        if (each.persistentFirst) {
+            each.persistent = raise(persistent);
+        }
+        each.filed = raise(plain);
+        if (!each.persistentFirst) {
+            each.persistent = raise(persistent);
+        }
+    }
+    ASSERT_EQ(store(), FM_SUCCESS);
+    restart();
+
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.element);
+        EXPECT_TRUE(CAlmPersistSettingMgr::IsAlarmHasPersistFlag(inMemory(each.persistent)));
+        const AlmRecord_t clear = clearOf(fault(1, 1, kNow, each.element));
+        EXPECT_THAT(logIdsOf(feed({clear, clear})), ElementsAre(each.filed));
+        EXPECT_FALSE(inMemory(each.persistent).isCleared());
+    }
+}
+
 TEST_P(Matching, AClearAfterARestartFindsItsFault) {
     const long bySerial = raise(fault(1, 1));
     const long byIp = raise(fault(kIp, 2));
