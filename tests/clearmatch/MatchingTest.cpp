@@ -3,6 +3,7 @@
 #include "alarmstore/outside/Platform.h"
 #include "alarmstore/outside/faultbase/AlarmChecks.h"
 #include "clearmatch/ClearMatchTest.h"
+#include "support/HostileText.h"
 #include "support/TempFolder.h"
 
 namespace Kofafm::test {
@@ -215,6 +216,25 @@ TEST_P(Matching, StartsWithoutAnAlarmThatHasNoKeyAndAppendsEachDump) {
                              std::to_string(alarm.getPreLogId()) + "     " + std::to_string(alarm.Csn) +
                              "     " + matchKey(alarm) + "\n";
     EXPECT_EQ(contentOf(root.logFolder() / "matchInfo.log"), dump + dump);
+}
+
+TEST_P(Matching, ADumpShowsEachKeyOnALineOfItsOwnAsTheTraceShowsIt) {
+    std::vector<std::string> rows;
+    long serial = 0;
+    for (const auto& [text, shown] : hostileValues()) {
+        // Intake refuses some of these FDNs, a rename does not.
+        const AlmRecord_t filed = match({fault(++serial)}).at(0);
+        std::set<long> renamed{filed.Csn};
+        matching().processNefdnUpdate(renaming("NE=1", text).toNameValues(), renamed);
+        rows.push_back(std::to_string(filed.getPreLogId()) + "     " + std::to_string(filed.Csn) + "     " +
+                       shown + "#" + std::to_string(serial));
+    }
+
+    const PlatformRoot root;
+    matching().processEvent(KeyEvent::DumpMatchKeys, {});
+    EXPECT_THAT(dumpRows(contentOf(root.logFolder() / "matchInfo.log"),
+                         dumpHeading("alarm match key infos :", "preLogId    logId   clearMatchkey  ")),
+                UnorderedElementsAreArray(rows));
 }
 
 TEST_P(Matching, EventsDeleteAndMoveKeys) {

@@ -111,8 +111,8 @@ void CFMClearMatchMgrImpl::printClearMatchKeyToFile() {
                   [this](std::ostream& out) {
                       const MutexGuard guard(m_matchMutex);
                       for (const FaultMatchInfo_t& fault : m_matchInfoTable) {
-                          out << fault.preLogId << kKeyDumpGap << fault.logId << kKeyDumpGap << fault.key
-                              << '\n';
+                          out << fault.preLogId << kKeyDumpGap << fault.logId << kKeyDumpGap
+                              << TraceClient::escaped(fault.key) << '\n';
                       }
                   });
 }
