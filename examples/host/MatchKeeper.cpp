@@ -24,7 +24,9 @@ void MatchKeeper::start() {
     CurAlmMgr::instance(Table::CurrentAlarms)->getAlarmClearTable(uncleared);
     const MutexGuard guard(m_mutex);
     for (const AlarmHandle& alarm : uncleared) {
-        m_holders.insert(alarm.read().Csn);
+        if (!getsNoKey(alarm.read())) {
+            m_holders.insert(alarm.read().Csn);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "alarmstore/outside/Platform.h"
 #include "alarmstore/outside/faultbase/AlarmChecks.h"
 #include "clearmatch/ClearMatchTest.h"
+#include "support/HostileText.h"
 #include "support/TempFolder.h"
 
 namespace Kofafm::test {
@@ -155,6 +156,39 @@ TEST_P(Matching, PersistentFaultsGetIdsButAreNotFiled) {
     EXPECT_EQ(accepted[1].getPreLogId(), accepted[0].getPreLogId() + 1);
 }
 
+TEST_P(Matching, AfterARestartAPersistentFaultIsStillNotFiledWhicheverCameFirst) {
+    restartWith([](Settings& settings) { settings.persistStyle = 1; });
+    struct Case {
+        std::string element;
+        bool persistentFirst;
+        long filed = 0;
+        long persistent = 0;
+    };
+    std::vector<Case> cases{{"NE=1", true}, {"NE=2", false}};
+    for (Case& each : cases) {
+        const AlmRecord_t plain = fault(1, 1, kNow, each.element);
+        AlmRecord_t persistent = plain;
+        setParamFlag(persistent.para8, ParamFlag::Persist, 1);
+        if (each.persistentFirst) {
+            each.persistent = raise(persistent);
+        }
+        each.filed = raise(plain);
+        if (!each.persistentFirst) {
+            each.persistent = raise(persistent);
+        }
+    }
+    ASSERT_EQ(store(), FM_SUCCESS);
+    restart();
+
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.element);
+        EXPECT_TRUE(CAlmPersistSettingMgr::IsAlarmHasPersistFlag(inMemory(each.persistent)));
+        const AlmRecord_t clear = clearOf(fault(1, 1, kNow, each.element));
+        EXPECT_THAT(logIdsOf(feed({clear, clear})), ElementsAre(each.filed));
+        EXPECT_FALSE(inMemory(each.persistent).isCleared());
+    }
+}
+
 TEST_P(Matching, AClearAfterARestartFindsItsFault) {
     const long bySerial = raise(fault(1, 1));
     const long byIp = raise(fault(kIp, 2));
@@ -182,6 +216,25 @@ TEST_P(Matching, StartsWithoutAnAlarmThatHasNoKeyAndAppendsEachDump) {
                              std::to_string(alarm.getPreLogId()) + "     " + std::to_string(alarm.Csn) +
                              "     " + matchKey(alarm) + "\n";
     EXPECT_EQ(contentOf(root.logFolder() / "matchInfo.log"), dump + dump);
+}
+
+TEST_P(Matching, ADumpShowsEachKeyOnALineOfItsOwnAsTheTraceShowsIt) {
+    std::vector<std::string> rows;
+    long serial = 0;
+    for (const auto& [text, shown] : hostileValues()) {
+        // Intake refuses some of these FDNs, a rename does not.
+        const AlmRecord_t filed = match({fault(++serial)}).at(0);
+        std::set<long> renamed{filed.Csn};
+        matching().processNefdnUpdate(renaming("NE=1", text).toNameValues(), renamed);
+        rows.push_back(std::to_string(filed.getPreLogId()) + "     " + std::to_string(filed.Csn) + "     " +
+                       shown + "#" + std::to_string(serial));
+    }
+
+    const PlatformRoot root;
+    matching().processEvent(KeyEvent::DumpMatchKeys, {});
+    EXPECT_THAT(dumpRows(contentOf(root.logFolder() / "matchInfo.log"),
+                         dumpHeading("alarm match key infos :", "preLogId    logId   clearMatchkey  ")),
+                UnorderedElementsAreArray(rows));
 }
 
 TEST_P(Matching, EventsDeleteAndMoveKeys) {

@@ -25,6 +25,7 @@ using testing::Not;
 using testing::Pair;
 using testing::SizeIs;
 using testing::UnorderedElementsAre;
+using testing::UnorderedElementsAreArray;
 
 /// Changes the settings; every fixture starts from the defaults.
 void configure(const std::function<void(Settings&)>& change);

@@ -143,15 +143,21 @@ TEST_P(AlarmService, AnAlarmClearedByAnAttributeChangeFreesItsKeyOnce) {
     EXPECT_EQ(take({clearOf(fault(1))}), successor);
 }
 
-TEST_P(AlarmService, APersistentFaultHasNoKeyToFree) {
+TEST_P(AlarmService, APersistentFaultHasNoKeyToFreeBeforeOrAfterARestart) {
     end();
     configure([](Settings& settings) { settings.persistStyle = 1; });
     ASSERT_EQ(start(), "");
     const std::vector<long> holder = take({fault(1)});
     AlmRecord_t persistent = fault(1);
     setParamFlag(persistent.para8, ParamFlag::Persist, 1);
+    const long before = take({persistent}).back();
+    const long after = take({persistent}).back();
 
-    clearByHand(take({persistent}).back());
+    clearByHand(before);
+    ASSERT_TRUE(service().stop());
+    end();
+    ASSERT_EQ(start(), "");
+    clearByHand(after);
 
     EXPECT_EQ(take({clearOf(fault(1))}), holder);
 }

@@ -40,6 +40,10 @@ long CFMClearMatchMgrImpl::initAlarmMatchInfo() {
     }
     for (const AlarmHandle& handle : uncleared) {
         const AlmRecord_t& alarm = handle.read();
+        // As on intake: a persistent fault holds no key, and must not take the clear of the one that does.
+        if (m_bPersistMode && CAlmPersistSettingMgr::IsAlarmHasPersistFlag(alarm)) {
+            continue;
+        }
         FaultMatchInfo_t info{.alarmId = alarm.getAlarmId(),
                               .preLogId = alarm.getPreLogId(),
                               .logId = alarm.Csn,
@@ -107,8 +111,8 @@ void CFMClearMatchMgrImpl::printClearMatchKeyToFile() {
                   [this](std::ostream& out) {
                       const MutexGuard guard(m_matchMutex);
                       for (const FaultMatchInfo_t& fault : m_matchInfoTable) {
-                          out << fault.preLogId << kKeyDumpGap << fault.logId << kKeyDumpGap << fault.key
-                              << '\n';
+                          out << fault.preLogId << kKeyDumpGap << fault.logId << kKeyDumpGap
+                              << TraceClient::escaped(fault.key) << '\n';
                       }
                   });
 }

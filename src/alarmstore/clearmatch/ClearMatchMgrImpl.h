@@ -31,7 +31,8 @@ public:
     /// Reads the settings, and starts the periodic check when clears are to be buffered.
     CFMClearMatchMgrImpl();
 
-    /// Starts from the uncleared current alarms. Of two with one key, the first that it meets keeps it.
+    /// Starts from the uncleared current alarms but the persistent faults, which hold no key. Of two with one
+    /// key, the first that it meets keeps it.
     long initAlarmMatchInfo();
 
     // ---- Matching

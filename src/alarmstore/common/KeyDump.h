@@ -11,7 +11,8 @@ namespace Kofafm {
 /// What stands between the columns of a key dump.
 inline constexpr const char* kKeyDumpGap = "     ";
 
-/// Appends a table of keys to a file in the log folder: the heading, and then what `writeRows(out)` writes.
+/// Appends a table of keys to a file in the log folder: the heading, and then what `writeRows(out)` writes,
+/// a line for each key, which it escapes as a trace escapes a value.
 template <class WriteRows>
 void appendKeyDump(const char* fileName, const char* title, const char* columns, WriteRows writeRows) {
     const auto folder = getLogFolder();

@@ -54,7 +54,7 @@ public:
 
     /// Replace `alarms` with what clear matching starts from (all uncleared alarms, the newest first) and
     /// what merging starts from (all representatives, the newest list first). Of alarms or lists that share a
-    /// key, the first is the one that the key belongs to.
+    /// key, the first is the one that the key belongs to, unless it is a persistent fault, which holds none.
     long getAlarmClearTable(AlarmHandles& alarms);
     long getAlarmMergerTable(AlarmHandles& alarms);
 

@@ -2,6 +2,7 @@
 
 #include "alarmstore/curalarm/merging/MergeMatchMgr.h"
 #include "alarmstore/outside/Platform.h"
+#include "support/HostileText.h"
 #include "support/Keys.h"
 #include "support/LibraryTest.h"
 #include "support/TempFolder.h"
@@ -112,6 +113,21 @@ TEST_P(Merging, StartsFromTheStoredListsAndSkipsOneWithoutAKey) {
               dumpHeading("alarm merger key infos :", "ListId      mergre key  ") + std::to_string(list) +
                   "     " + mergeKey(fault(1)) + "\n");
     EXPECT_EQ(listOf(fault(3)), list);
+}
+
+TEST_P(Merging, ADumpShowsEachKeyOnALineOfItsOwnAsTheTraceShowsIt) {
+    std::vector<std::string> rows;
+    for (const auto& [text, shown] : hostileValues()) {
+        const AlmRecord_t hostile = fault(1, 1, kNow, text);
+        rows.push_back(std::to_string(listOf(hostile)) + "     " + shown +
+                       mergeKey(hostile).substr(text.size()));
+    }
+
+    const PlatformRoot root;
+    merging().processEvent(KeyEvent::DumpMergeKeys, {});
+    EXPECT_THAT(dumpRows(contentOf(root.logFolder() / "mergerInfo.log"),
+                         dumpHeading("alarm merger key infos :", "ListId      mergre key  ")),
+                UnorderedElementsAreArray(rows));
 }
 
 TEST_P(Merging, MovesAKeyByEventUnlessTheNewKeyIsTaken) {

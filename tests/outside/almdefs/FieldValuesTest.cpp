@@ -5,6 +5,7 @@
 #include "alarmstore/outside/almdefs/FieldValues.h"
 #include "alarmstore/outside/faultbase/Diagnostics.h"
 #include "support/Alarms.h"
+#include "support/HostileText.h"
 #include "support/Rows.h"
 
 namespace Kofafm::test {
@@ -23,22 +24,29 @@ TEST(PackedParameters, KeepWhatStandsBeforeTheDamage) {
     }
 }
 
-TEST(AlarmOutput, IsOneLineWithEachValueUnderItsColumn) {
-    AlmRecord_t alarm = numbered(7);
-    alarm.ExtendInfo = "two\tlines\nof text";
+TEST(AlarmOutput, IsOneLineWithEachValueUnderItsColumnAsTheTraceShowsIt) {
     std::stringstream names;
-    std::stringstream values;
     outPutAlarmColumn(names);
-    outPutAlarmRecord(values, alarm);
-
-    std::map<std::string, std::string> shown;
+    std::vector<std::string> columns;
     for (std::string name; std::getline(names, name, '\t');) {
-        std::getline(values, shown[name], '\t');
+        columns.push_back(name);
     }
-    EXPECT_EQ(shown["Csn"], "7");
-    EXPECT_EQ(shown["AlmLevel"], "2");
-    EXPECT_EQ(shown["FDNId"], "NE=1,Port=7");
-    EXPECT_EQ(shown["ExtendInfo"], "two lines of text");
+    for (const auto& [text, shown] : hostileValues()) {
+        AlmRecord_t alarm = numbered(7);
+        alarm.FDNId = alarm.ExtendInfo = text;
+        std::stringstream values;
+        outPutAlarmRecord(values, alarm);
+
+        std::map<std::string, std::string> shownUnder;
+        for (const std::string& column : columns) {
+            std::getline(values, shownUnder[column], '\t');
+        }
+        EXPECT_TRUE(values.eof()) << shown;
+        EXPECT_EQ(shownUnder["Csn"], "7");
+        EXPECT_EQ(shownUnder["AlmLevel"], "2");
+        EXPECT_EQ(shownUnder["FDNId"], shown);
+        EXPECT_EQ(shownUnder["ExtendInfo"], shown);
+    }
 }
 
 }  // namespace

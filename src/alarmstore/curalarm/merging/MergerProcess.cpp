@@ -91,7 +91,7 @@ void CFMMergerProcess::printMergerInfoToFile() {
                   [this](std::ostream& out) {
                       const MutexGuard guard(m_mergeMutex);
                       for (const MergeMatchInfo_t& info : m_mergeInfoTable) {
-                          out << info.listId << kKeyDumpGap << info.key << '\n';
+                          out << info.listId << kKeyDumpGap << TraceClient::escaped(info.key) << '\n';
                       }
                   });
 }

@@ -1,9 +1,9 @@
-#include <algorithm>
 #include <ostream>
 #include <utility>
 
 #include "alarmstore/outside/almdefs/FieldValues.h"
 #include "alarmstore/outside/faultbase/Diagnostics.h"
+#include "alarmstore/outside/tracelib/Trace.h"
 
 namespace Kofafm {
 namespace {
@@ -16,10 +16,6 @@ void writeColumns(std::ostream& out, TextOf textOf) {
     }
 }
 
-bool breaksLayout(char character) {
-    return character == '\t' || character == '\n' || character == '\r';
-}
-
 }  // namespace
 
 void outPutAlarmColumn(std::ostream& out) {
@@ -28,9 +24,7 @@ void outPutAlarmColumn(std::ostream& out) {
 
 void outPutAlarmRecord(std::ostream& out, const AlmRecord_t& alarm) {
     writeColumns(out, [&](const QZFMAlarmFieldProp& column) {
-        std::string text = formatField(alarm, column);
-        std::ranges::replace_if(text, breaksLayout, ' ');
-        return text;
+        return TraceClient::escaped(formatField(alarm, column));
     });
 }
 

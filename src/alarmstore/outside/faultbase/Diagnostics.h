@@ -51,7 +51,8 @@ ALARMSTORE_PLATFORM_API std::filesystem::path getDebugFileName(const std::string
 
 ALARMSTORE_PLATFORM_API std::string getCurrentTimeString();
 
-/// The names of the columns, and one record's values in them, each without a line end.
+/// The names of the columns, and one record's values in them, each escaped as a trace escapes a value, so
+/// that a line holds one record and a tab ends each value.
 ALARMSTORE_PLATFORM_API void outPutAlarmColumn(std::ostream& out);
 ALARMSTORE_PLATFORM_API void outPutAlarmRecord(std::ostream& out, const AlmRecord_t& alarm);
 

@@ -96,38 +96,13 @@ std::size_t printableSequence(std::string_view text) {
     return length;
 }
 
-std::string escaped(std::string_view text) {
-    std::string shown;
-    shown.reserve(text.size() + 16);
-    while (!text.empty()) {
-        std::size_t taken = 1;
-        if (isPlain(text.front())) {
-            shown += text.front();
-        } else if (text.front() == '\n') {
-            shown += "\\n";
-        } else if (text.front() == '\r') {
-            shown += "\\r";
-        } else if (text.front() == '\t') {
-            shown += "\\t";
-        } else if (text.front() == '\\') {
-            shown += "\\\\";
-        } else if (const std::size_t length = printableSequence(text); length > 0) {
-            shown += text.substr(0, taken = length);
-        } else {
-            shown += fmt::format("\\x{:02x}", static_cast<unsigned char>(text.front()));
-        }
-        text.remove_prefix(taken);
-    }
-    return shown;
-}
-
 /// Hands each value to `use` as it may stand in a line. Most texts are plain and pass without a copy.
 template <class Use>
 void forEachShown(std::span<const TraceValue> values, Use use) {
     for (const TraceValue& value : values) {
         const auto* text = std::get_if<std::string_view>(&value.value);
         if (text != nullptr && !std::ranges::all_of(*text, isPlain)) {
-            use(escaped(*text));
+            use(TraceClient::escaped(*text));
         } else {
             std::visit(use, value.value);
         }
@@ -158,6 +133,31 @@ TraceBody TraceClient::setBody(const char* format, std::span<const TraceValue> v
     } catch (const fmt::format_error&) {
         return TraceBody(badFormatBody(format, values));
     }
+}
+
+std::string TraceClient::escaped(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size() + 16);
+    while (!text.empty()) {
+        std::size_t taken = 1;
+        if (isPlain(text.front())) {
+            shown += text.front();
+        } else if (text.front() == '\n') {
+            shown += "\\n";
+        } else if (text.front() == '\r') {
+            shown += "\\r";
+        } else if (text.front() == '\t') {
+            shown += "\\t";
+        } else if (text.front() == '\\') {
+            shown += "\\\\";
+        } else if (const std::size_t length = printableSequence(text); length > 0) {
+            shown += text.substr(0, taken = length);
+        } else {
+            shown += fmt::format("\\x{:02x}", static_cast<unsigned char>(text.front()));
+        }
+        text.remove_prefix(taken);
+    }
+    return shown;
 }
 
 void TraceClient::trace(TraceLevel level, TraceModule module, const TraceBody& body) {

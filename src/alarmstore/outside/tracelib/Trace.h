@@ -59,6 +59,8 @@ public:
         return setBody(format, std::span(values.begin(), values.size()));
     }
     static void trace(TraceLevel level, TraceModule module, const TraceBody& body);
+    /// A value as setBody writes it. The dumps of keys and of memory write what alarms hold this way too.
+    static std::string escaped(std::string_view value);
 
     static void setLowestLevel(TraceLevel level);
     /// Sends the trace to a rotating file. FM_OPEN_FILE_ERROR leaves the output as it was.
