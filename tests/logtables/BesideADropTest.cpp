@@ -1,3 +1,6 @@
+#include <atomic>
+#include <thread>
+
 #include "Logs.h"
 
 namespace Kofafm::test {
@@ -117,6 +120,33 @@ TEST_P(BesideADrop, ATableThatStaysAndFailsFailsTheQuery) {
     std::list<long> missing;
     EXPECT_NE(history().getAlarmsByDevCsn("NE=1", {1, 2, 3}, alarms, missing), FM_SUCCESS);
     database().heal();
+}
+
+// Another connection creates and drops a table over and over, faster than a statement is prepared; the tables
+// that these reads reach stay.
+TEST_P(BesideADrop, ReadsOfTablesThatStaySucceedWhileOthersComeAndGo) {
+    write({numbered(1), weeksOld(2, 1), weeksOld(3, 2)});
+    std::atomic<int> failedReads = 0;
+    std::vector<std::jthread> readers;
+    for (int reader = 0; reader < 8; ++reader) {
+        readers.emplace_back([&](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                std::list<AlmRecord_t> records;
+                ErrSeq errSeq;
+                if (history().queryByIndex(QueryType::HistoryOnly, {1, 2, 3}, records, errSeq) !=
+                        FM_SUCCESS ||
+                    records.size() != 3) {
+                    ++failedReads;
+                }
+            }
+        });
+    }
+    for (int round = 0; round < 2000; ++round) {
+        database().execute("create table tbl_passing (Csn bigint)");
+        database().execute("drop table tbl_passing");
+    }
+    readers.clear();
+    EXPECT_EQ(failedReads, 0);
 }
 
 }  // namespace

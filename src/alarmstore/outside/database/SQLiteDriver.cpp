@@ -151,16 +151,46 @@ void bindValues(sqlite3_stmt* statement, std::span<const Value> values, sqlite3_
     }
 }
 
-/// True at a row. At the end and after a failure the statement is ready to run again.
-bool step(sqlite3_stmt* statement) {
-    if (sqlite3_step(statement) == SQLITE_ROW) {
-        return true;
-    }
-    if (sqlite3_reset(statement) != SQLITE_OK) {
+/// SQLITE_ROW at a row, SQLITE_OK at the end, or the failure. At the end and after a failure the statement is
+/// ready to run again.
+int stepOrReset(sqlite3_stmt* statement) {
+    return sqlite3_step(statement) == SQLITE_ROW ? SQLITE_ROW : sqlite3_reset(statement);
+}
+
+bool isAtRow(sqlite3_stmt* statement, int stepped) {
+    if (stepped != SQLITE_ROW && stepped != SQLITE_OK) {
         fail(sqlite3_db_handle(statement));
     }
-    return false;
+    return stepped == SQLITE_ROW;
 }
+
+/// True at a row. At the end and after a failure the statement is ready to run again.
+bool step(sqlite3_stmt* statement) {
+    return isAtRow(statement, stepOrReset(statement));
+}
+
+/// A read's own transaction. Outside a transaction, SQLite prepares a statement again when another connection
+/// has changed the schema, but it reads the schema and starts the statement on two snapshots of the database:
+/// while tables come and go faster than it prepares, every try meets a newer schema than it read. Within a
+/// transaction the two see the same snapshot. Ends after its statement has been reset.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3* database) : m_database(database) {
+        if (sqlite3_exec(database, "begin", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            fail(database);
+        }
+    }
+    ~ReadTransaction() {
+        if (sqlite3_exec(m_database, "commit", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_exec(m_database, "rollback", nullptr, nullptr, nullptr);
+        }
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* const m_database;
+};
 
 void run(const Statement& statement, std::span<const Value> values = {}) {
     bindValues(statement.get(), values, SQLITE_STATIC);
@@ -227,7 +257,7 @@ public:
     ~SQLiteCursor() override { sqlite3_reset(m_statement.get()); }
 
     bool next() override {
-        m_isOpen = std::exchange(m_isOpen, false) && step(m_statement.get());
+        m_isOpen = std::exchange(m_isOpen, false) && isAtRow(m_statement.get(), stepInOneSnapshot());
         return m_isOpen;
     }
 
@@ -240,8 +270,24 @@ public:
     }
 
 private:
+    /// Only the first step can meet a newer schema: from then on the statement holds its snapshot. A table
+    /// that has gone fails the statement's new preparation.
+    int stepInOneSnapshot() {
+        sqlite3_stmt* const statement = m_statement.get();
+        const int stepped = stepOrReset(statement);
+        if (stepped != SQLITE_SCHEMA || m_transaction || !sqlite3_stmt_readonly(statement) ||
+            !sqlite3_get_autocommit(sqlite3_db_handle(statement))) {
+            return stepped;
+        }
+        m_transaction.emplace(sqlite3_db_handle(statement));
+        return stepOrReset(statement);
+    }
+
+    // In this order, so that the statement is reset before its transaction ends, and that ends before the
+    // next writer's turn.
     const Statement m_statement;
     const Turn m_turn;
+    std::optional<ReadTransaction> m_transaction;
     bool m_isOpen = true;
 };
 
