@@ -48,7 +48,9 @@ public:
     /// Stops the history writer. It stores nothing: the host does that first.
     void finalize();
 
-    /// Above 0, finished lists leave at once instead of expiring, and an expiry pass runs now.
+    /// Above 0, a list that a clear or an acknowledgement finishes leaves at once instead of expiring. An
+    /// expiry pass runs now, and it takes expired lists alone: those that had finished before leave as they
+    /// expire.
     void setDelHisAlmAtOnce(int on);
     long getDelHisAlmAtOnce() const;
 

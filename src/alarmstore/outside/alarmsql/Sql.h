@@ -2,13 +2,13 @@
 
 #include <functional>
 #include <set>
-#include <source_location>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "alarmstore/outside/database/Driver.h"
+#include "alarmstore/outside/dbbase/CallSite.h"
 
 /// Statements put together from pieces, so that outside input can enter them only as a checked name or as a
 /// bound value:
@@ -89,7 +89,7 @@ Sql deleteFrom(const std::string& table, Sql condition);
 
 // One statement on a pooled connection. As db::withConnection, and a failure leaves the output unchanged.
 
-using Site = std::source_location;
+using Site = CallSite;
 
 long change(const char* operation, const Sql& statement, Site site = Site::current());
 long change(const char* operation, const Sql& statement, long& changedRows, Site site = Site::current());

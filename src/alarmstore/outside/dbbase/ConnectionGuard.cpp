@@ -13,13 +13,13 @@
 namespace Kofafm {
 
 struct ConnectionGuard::Loan {
-    explicit Loan(const std::source_location& site) : limit(site.file_name(), site.line()) {}
+    explicit Loan(const CallSite& site) : limit(site.file_name(), site.line()) {}
 
     CFMThreadLimitSingle limit;
     std::optional<FMAutoTransaction> transaction;
 };
 
-ConnectionGuard::ConnectionGuard(std::source_location site) {
+ConnectionGuard::ConnectionGuard(CallSite site) {
     auto loan = std::make_unique<Loan>(site);
     CDBMaintain& maintain = *CDBMaintain::instance();
     std::shared_ptr<ConnectionPool> pool = maintain.GetDBPool();

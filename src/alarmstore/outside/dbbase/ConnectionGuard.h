@@ -1,10 +1,10 @@
 #pragma once
 
 #include <memory>
-#include <source_location>
 
 #include "alarmstore/outside/Export.h"
 #include "alarmstore/outside/database/Access.h"
+#include "alarmstore/outside/dbbase/CallSite.h"
 
 namespace Kofafm {
 
@@ -16,7 +16,7 @@ namespace Kofafm {
 ///     }
 class ALARMSTORE_PLATFORM_API ConnectionGuard {
 public:
-    explicit ConnectionGuard(std::source_location site = std::source_location::current());
+    explicit ConnectionGuard(CallSite site = CallSite::current());
     ~ConnectionGuard();
 
     explicit operator bool() const;

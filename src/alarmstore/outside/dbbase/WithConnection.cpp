@@ -6,7 +6,7 @@
 
 namespace Kofafm::db {
 
-long withConnection(const char* operation, const Work& work, std::source_location site) {
+long withConnection(const char* operation, const Work& work, CallSite site) {
     const ConnectionGuard guard(site);
     if (!guard) {
         return FM_FAIL;
@@ -20,7 +20,7 @@ long withConnection(const char* operation, const Work& work, std::source_locatio
     }
 }
 
-long inTransaction(const char* operation, const Work& work, std::source_location site) {
+long inTransaction(const char* operation, const Work& work, CallSite site) {
     return withConnection(
         operation, [&](Connection& connection) { transact(connection, [&] { work(connection); }); }, site);
 }
