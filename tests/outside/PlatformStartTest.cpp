@@ -142,19 +142,20 @@ TEST(ConnectionString, ThatNoSlipMadeReachesTheServerWhoseErrorIsShown) {
     });
 }
 
+/// Exits with 0 if the start fails, after writing its error. Permissions do not hold for root, so root starts
+/// as nobody.
+[[noreturn]] void startAsAnotherUser(const std::string& file) {
+    const passwd* nobody = getpwnam("nobody");
+    if (geteuid() == 0 && (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)) {
+        std::exit(2);
+    }
+    std::string error;
+    const long result = Platform::start("sqlite:" + file, error);
+    std::cerr << error;
+    std::exit(result == FM_FAIL ? 0 : 1);
+}
+
 TEST(SQLiteFile, InAFolderThatMayNotBeWrittenNamesTheFolderWhetherTheFileIsThereOrNew) {
-    // Permissions do not hold for root.
-    const auto startAsAnotherUser = [](const std::string& file) {
-        const passwd* nobody = getpwnam("nobody");
-        if (geteuid() == 0 &&
-            (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)) {
-            std::exit(2);
-        }
-        std::string error;
-        const long result = Platform::start("sqlite:" + file, error);
-        std::cerr << error;
-        std::exit(result == FM_FAIL ? 0 : 1);
-    };
     using std::filesystem::perms;
     for (const bool isThere : {true, false}) {
         SCOPED_TRACE(isThere ? "there" : "new");
@@ -173,6 +174,18 @@ TEST(SQLiteFile, InAFolderThatMayNotBeWrittenNamesTheFolderWhetherTheFileIsThere
                                  : "so " + file + " cannot be made there"));
         std::filesystem::permissions(folder.path(), perms::owner_all);
     }
+}
+
+TEST(SQLiteFile, InAFolderThatCannotBeReachedSaysSoAndNotThatItIsMissing) {
+    const TempFolder outer;
+    const std::filesystem::path folder = outer.path() / "alarms";
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(outer.path(), std::filesystem::perms::none);
+    const std::string file = (folder / "alarms.db").string();
+    EXPECT_EXIT(
+        startAsAnotherUser(file), testing::ExitedWithCode(0),
+        "cannot open " + file + ": the folder " + folder.string() + " cannot be reached: Permission denied");
+    std::filesystem::permissions(outer.path(), std::filesystem::perms::owner_all);
 }
 
 TEST(PlatformExit, WithoutAStopNeitherHangsNorCrashes) {

@@ -1,3 +1,4 @@
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,20 @@ TEST(ServerScript, AsRootGivesAFolderToTheServersUserOnlyToStartAServerInIt) {
             EXPECT_EQ(ownerOf(folder.path()), 0U);
         }
     }
+
+    // A server that another user made stays theirs.
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const TempFolder folder;
+    std::filesystem::create_directory(folder.path() / "data");
+    std::ofstream(folder.path() / "data" / "PG_VERSION") << "15\n";
+    for (const auto& path : {folder.path(), folder.path() / "data"}) {
+        ASSERT_EQ(chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    HostProcess script({"start", folder.path().string()}, POSTGRESQL_SCRIPT);
+    EXPECT_EQ(script.wait(), EXIT_FAILURE);
+    EXPECT_EQ(std::ranges::count(script.errors(), '\n'), 1) << script.errors();
+    EXPECT_EQ(ownerOf(folder.path()), nobody->pw_uid);
 }
 
 }  // namespace

@@ -77,8 +77,11 @@ std::filesystem::path folderOf(const std::filesystem::path& file) {
     if (std::filesystem::is_directory(path, error)) {
         throw SAException("SQLite: " + path + " is a folder; give the path of a file");
     }
-    if (!std::filesystem::is_directory(folder, error)) {
-        throw SAException("SQLite: cannot open " + path + ": there is no folder " + folder.string());
+    if (const auto status = std::filesystem::status(folder, error); !std::filesystem::is_directory(status)) {
+        throw SAException("SQLite: cannot open " + path + ": " +
+                          (status.type() == std::filesystem::file_type::none
+                               ? "the folder " + folder.string() + " cannot be reached: " + error.message()
+                               : "there is no folder " + folder.string()));
     }
     if (!std::filesystem::exists(path, error) && access(folder.c_str(), W_OK) != 0) {
         throw SAException("SQLite: the folder " + folder.string() + " may not be written, so " + path +
