@@ -158,7 +158,8 @@ bool playFeed(LineReader& feed, AlarmService& service) {
         player.flush();  // the next lines may be long in coming
     }
     if (badLines > kShownBadLines) {
-        std::cerr << badLines - kShownBadLines << " more lines were refused\n";
+        const long more = badLines - kShownBadLines;
+        std::cerr << more << (more == 1 ? " more line was refused\n" : " more lines were refused\n");
     }
     if (feed.wasCutShort()) {
         std::cerr << "stopped by a signal after line " << lineNumber << '\n';

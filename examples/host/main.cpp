@@ -90,7 +90,7 @@ std::string redirectTrace(const std::string& database) {
 
 /// Names the feed, unless it is a connection string that lacks its --db, which may hold a password.
 std::string cannotOpen(const std::string& feed, const std::string& error) {
-    if (feed.find("://") != std::string::npos) {
+    if (feed.find("://") != std::string::npos || feed.find("password=") != std::string::npos) {
         return "cannot open the feed: " + error + "; a connection string goes after --db";
     }
     return "cannot open the feed " + feed + ": " + error;

@@ -214,6 +214,8 @@ TEST(HostStart, FailsWithOneLineOfReasonButWithoutThePasswordOrASummary) {
         {{"/nowhere.tsv"}, name + ": cannot open the feed /nowhere.tsv: No such file or directory\n"},
         {{unreachable},
          name + ": cannot open the feed: No such file or directory; a connection string goes after --db\n"},
+        {{"host=db password=secret"},
+         name + ": cannot open the feed: No such file or directory; a connection string goes after --db\n"},
         {{"/"}, name + ": cannot open the feed /: Is a directory\n"}};
     for (const auto& [arguments, reason] : cases) {
         SCOPED_TRACE(arguments.back());
