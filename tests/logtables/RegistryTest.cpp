@@ -101,6 +101,19 @@ TEST_P(Registry, ARowWhoseRebuildingFailedIsRebuiltAtTheNextStart) {
     }
 }
 
+TEST_P(Registry, AStartOutlastsAPassingFailureToMeasureAWeeksTableThatAwaitsRebuilding) {
+    write({weeksOld(1, 5), weeksOld(2, 5)});
+    ErrSeq errSeq;
+    database().failAlways(callWith("from " + alarmTable(1)));
+    ASSERT_EQ(history().setAlmAttr({{1}, {{Column::OccurUtc, std::to_string(kNow)}}}, errSeq), FM_SUCCESS);
+    database().heal();
+    stop();
+
+    database().failOnce(callWith("from " + alarmTable(1)));
+    start();
+    EXPECT_EQ(registered(alarmTable(1)).MaxOccurTime, kNow);
+}
+
 TEST_P(Registry, ARowIsNotRebuiltBetweenItsMarkAndTheChangeOfItsTable) {
     write({numbered(1)});
     writeEvents({numbered(1)});

@@ -132,8 +132,12 @@ long CLogTableStrategy::sortTableInfosToMem(const std::list<TableInfo>& rows) {
         const bool isToMeasure = isChained ? row.UpdateFlag != TableInfo::kUpToDate && !isView(row)
                                            : isWeekTable && row.UpdateFlag == TableInfo::kMustRebuild;
         // The row of a table that is gone keeps its place until the missing tables are dropped.
-        if (isToMeasure && CFMDBUtil::getTableInfoByTableName(row.TableName, row, true) != FM_SUCCESS &&
-            !isKnownToBeGone(row.TableName)) {
+        const auto isMeasured = [&] {
+            return CFMDBUtil::getTableInfoByTableName(row.TableName, row, true) == FM_SUCCESS ||
+                   isKnownToBeGone(row.TableName);
+        };
+        // A week's table is asked as often as its rebuilding would ask it, and outlasts a passing failure.
+        if (isToMeasure && !tryASecondApart(isMeasured, isChained ? 1 : kUsualTries)) {
             FM_TRACE(Failure, "CLogTableStrategy::sortTableInfosToMem get table info error: %s",
                      row.TableName);
             return FM_FAIL;
