@@ -78,6 +78,7 @@ TEST(ConnectionString, ThatIsWrongGivesAnErrorWithoutItsPassword) {
         {"postgresql://me@/db?host=/nowhere&hunter2=x", "option 2"},
         {"postgresql://me@/db?host=/nowhere&hunter2", "option 2"},
         {"postgresql://me@/db?host=/nowhere&sslmode=hunter%2", "sslmode"},
+        {"postgresql://me@/db?host=/nowhere&service=alarm-server:hunter2", "service"},
         {"postgresql://me@/db?host=/nowhere&channel_binding=prefer:hunter2", "channel_binding"},
         {"postgresql://me@/db?host=/nowhere&ssl_min_protocol_version=TLSv1.2:hunter2",
          "ssl_min_protocol_version"},
@@ -114,6 +115,9 @@ TEST(ConnectionString, ThatTheServerRefusesGivesAnErrorWithoutItsPassword) {
         {uri + "&dbname=postgres/hunter2", "PGDATABASE"},
         {uri + "&user=alarmstore/hunter2", "PGUSER"},
         {uri + "&user=alarmstore!hunter2", "PGUSER"},
+        {uri + "&user=alarmstore%0Ahunter2", "PGUSER"},
+        {std::string(uri).replace(uri.find('?'), 0, "%09hunter2"), "PGDATABASE"},
+        {uri + "&requirepeer=postgres:hunter2", "requirepeer"},
         {std::string(uri).replace(uri.find('?'), 0, "/hunter2"), "PGDATABASE"},
         {uri + "&replication=database:hunter2", "replication"},
     });
@@ -139,6 +143,7 @@ TEST(ConnectionString, ThatNoSlipMadeReachesTheServerWhoseErrorIsShown) {
         {uri + "&user=o%27neil", "role \"o'neil\" does not exist"},
         {uri + "&user=DOMAIN%5Cuser", "role \"DOMAIN\\user\" does not exist"},
         {uri + "&target_session_attrs=standby", "server is not in hot standby mode"},
+        {uri + "&requirepeer=nobody", "requirepeer specifies \"nobody\""},
     });
 }
 

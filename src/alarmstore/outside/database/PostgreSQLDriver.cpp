@@ -405,14 +405,17 @@ bool mayHoldPasswordInHosts(std::string_view key, const std::string& hosts) {
     return false;
 }
 
-/// The signs that part a URI or its options, and those that a slip types in their stead: a user or database
-/// name that holds one may have swallowed what was meant to follow it. Names hold any other.
+/// The signs that part a URI or its options, and those that a slip types in their stead: a name that holds
+/// one, or any white space, may have swallowed what was meant to follow it. Names hold any other.
 constexpr std::string_view kSignsOfASlip = " !#%&,/:;=?|";
 
 /// Whether a value looks as if it had swallowed what was meant to follow it.
 bool mayHoldPassword(std::string_view key, std::string value) {
-    if (key == "user" || key == "dbname") {
-        return value.find_first_of(kSignsOfASlip) != std::string::npos;
+    // libpq and the server quote these names when they find no such user, database, service or peer.
+    if (key == "user" || key == "dbname" || key == "service" || key == "requirepeer") {
+        return std::ranges::any_of(value, [](unsigned char c) {
+            return std::isspace(c) != 0 || kSignsOfASlip.find(static_cast<char>(c)) != std::string_view::npos;
+        });
     }
     if ((key == "host" || key == "hostaddr") && mayHoldPasswordInHosts(key, value)) {
         return true;
@@ -489,9 +492,9 @@ bool takes(std::string_view key, std::string value) {
 std::string cureFor(const std::string& key) {
     if (key == "user" || key == "dbname") {
         const bool isUser = key == "user";
-        return std::string(isUser ? "the user" : "the database") + " name may hold no space and none of " +
-               std::string(kSignsOfASlip.substr(1)) + ", not even percent-encoded; give such a name in " +
-               (isUser ? "PGUSER" : "PGDATABASE");
+        return std::string(isUser ? "the user" : "the database") +
+               " name may hold no white space and none of " + std::string(kSignsOfASlip.substr(1)) +
+               ", not even percent-encoded; give such a name in " + (isUser ? "PGUSER" : "PGDATABASE");
     }
     if (key == "hostaddr") {
         return "the value of hostaddr must be a numeric address";
