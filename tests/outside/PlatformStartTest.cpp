@@ -127,6 +127,7 @@ TEST(ConnectionString, ThatNoSlipMadeReachesLibpqWhoseErrorIsShown) {
     expectRefusedInTheirWords({
         {"postgresql://me@/db?host=/nowhere&application_name=alarm-server", "No such file or directory"},
         {"postgresql://me@127.0.0.1:1/db?application_name=alarm-server", "Connection refused"},
+        {"postgresql://me@127.0.0.1:1/db?options=-c%20application_name%3Dalarm-server", "Connection refused"},
         {"postgresql://me@/db?host=/nowhere&passfile=/etc/alarm-server/pgpass", "No such file or directory"},
         {"postgresql://me@/db?host=/nowhere&service=alarm-server", "service \"alarm-server\" not found"},
         {"postgresql://me@/db?host=/cloudsql/my-project:europe-west1:alarms-db",

@@ -120,8 +120,14 @@ bool holdsWord(std::string_view text, std::string_view word) {
 }
 
 /// Whether `message` quotes a switch of the options of `uri`, or a word of one, that no value shown in errors
-/// anyway holds. The server alone can judge them, and it quotes the one that it refuses.
+/// anyway holds. The server alone can judge them, and it quotes the one that it refuses. libpq never sees
+/// them: its own words, up to the first of the server's ("FATAL:  ..."), are shown whatever the options hold.
 bool quotesOptions(std::string_view message, const std::string& uri) {
+    const std::size_t fromServer = message.find(":  ");
+    if (fromServer == std::string_view::npos) {
+        return false;
+    }
+    message.remove_prefix(fromServer);
     const std::unique_ptr<PQconninfoOption, Release> options(PQconninfoParse(uri.c_str(), nullptr));
     std::vector<std::string_view> shown;
     std::string_view switches;
