@@ -108,7 +108,10 @@ int run(const Options& options) {
     const std::string trace = redirectTrace(database);
 
     // Finished alarms move to the history at once, instead of staying in view for a day.
-    CKofaSettingOP::instance()->set({.mergeRepeatedFaults = true, .listExpiryHours = 0});
+    Settings settings = CKofaSettingOP::instance()->get();
+    settings.mergeRepeatedFaults = true;
+    settings.listExpiryHours = 0;
+    CKofaSettingOP::instance()->set(settings);
     AlarmService service;
     if (std::string error; !service.start(database, error)) {
         throw std::runtime_error("cannot start: " + oneLine(error) + " (trace: " + trace + ")");
