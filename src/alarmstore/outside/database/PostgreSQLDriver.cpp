@@ -374,6 +374,11 @@ std::vector<std::string> piecesOf(const std::string& text, char separator) {
     return pieces;
 }
 
+std::string lowered(std::string text) {
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
 /// Letters, digits and the few signs that host names commonly hold; any other sign may begin a password.
 bool isNameCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80 ||
@@ -410,17 +415,17 @@ bool mayHoldPasswordInHosts(std::string_view key, const std::string& hosts) {
 constexpr std::string_view kSignsOfASlip = " !#%&,/:;=?|";
 
 /// Whether a value looks as if it had swallowed what was meant to follow it.
-bool mayHoldPassword(std::string_view key, std::string value) {
+bool mayHoldPassword(std::string_view key, const std::string& text) {
     // libpq and the server quote these names when they find no such user, database, service or peer.
     if (key == "user" || key == "dbname" || key == "service" || key == "requirepeer") {
-        return std::ranges::any_of(value, [](unsigned char c) {
+        return std::ranges::any_of(text, [](unsigned char c) {
             return std::isspace(c) != 0 || kSignsOfASlip.find(static_cast<char>(c)) != std::string_view::npos;
         });
     }
-    if ((key == "host" || key == "hostaddr") && mayHoldPasswordInHosts(key, value)) {
+    if ((key == "host" || key == "hostaddr") && mayHoldPasswordInHosts(key, text)) {
         return true;
     }
-    std::ranges::transform(value, value.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string value = lowered(text);
     const auto has = [&](const char* words) { return value.find(words) != std::string::npos; };
     return !key.ends_with("password") &&
            std::ranges::any_of(std::array{";", "password=", "password:", "password ", "pass=", "pwd="}, has);
@@ -446,8 +451,8 @@ bool isPort(const std::string& text) {
 }
 
 /// The server takes on and off, 1 and 0, and any beginning of true, false, yes and no.
-bool isServerBoolean(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
+bool isServerBoolean(const std::string& value) {
+    const std::string text = lowered(value);
     const auto begins = [&](std::string_view word, std::size_t shortest) {
         return text.size() >= shortest && word.starts_with(text);
     };
@@ -457,7 +462,7 @@ bool isServerBoolean(std::string text) {
 
 /// Whether libpq takes `value` for an option whose value it quotes when it refuses it; and the server for
 /// replication, which it quotes likewise. Every other option takes any value.
-bool takes(std::string_view key, std::string value) {
+bool takes(std::string_view key, const std::string& value) {
     static const std::map<std::string_view, std::vector<std::string_view>> choices = {
         {"channel_binding", {"disable", "prefer", "require"}},
         {"gssencmode", {"disable", "prefer", "require"}},
@@ -481,11 +486,9 @@ bool takes(std::string_view key, std::string value) {
     if (std::ranges::find(integers, key) != integers.end()) {
         return integerOf(value).has_value();
     }
-    if (key.ends_with("_protocol_version")) {
-        std::ranges::transform(value, value.begin(), [](unsigned char c) { return std::tolower(c); });
-    }
+    const std::string chosen = key.ends_with("_protocol_version") ? lowered(value) : value;
     const auto choice = choices.find(key);
-    return choice == choices.end() || std::ranges::find(choice->second, value) != choice->second.end();
+    return choice == choices.end() || std::ranges::find(choice->second, chosen) != choice->second.end();
 }
 
 /// What the writer of a URI is to mend in an option that may have swallowed a piece of the password.
