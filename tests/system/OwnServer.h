@@ -18,6 +18,7 @@ public:
     void start() const { run("start", " fsync=off"); }
     /// In immediate mode: connections are cut, and the next start recovers from the log.
     void stop() const { run("stop", ""); }
+    const std::filesystem::path& folder() const { return m_folder.path(); }
     std::string connectionString() const {
         return "postgresql://alarmstore@/postgres?host=" + m_folder.path().string();
     }

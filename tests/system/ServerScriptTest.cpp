@@ -2,15 +2,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "support/PlatformTest.h"
 #include "system/HostProcess.h"
+#include "system/OwnServer.h"
 
 namespace Kofafm::test {
 namespace {
 
+using testing::AllOf;
 using testing::StartsWith;
+namespace fs = std::filesystem;
 
 uid_t ownerOf(const std::filesystem::path& path) {
     struct stat status {};
@@ -67,6 +73,214 @@ TEST(ServerScript, AsRootGivesAFolderToTheServersUserOnlyToStartAServerInIt) {
     EXPECT_EQ(script.wait(), EXIT_FAILURE);
     EXPECT_EQ(std::ranges::count(script.errors(), '\n'), 1) << script.errors();
     EXPECT_EQ(ownerOf(folder.path()), nobody->pw_uid);
+}
+
+/// What stat tells of each path under `place` but those under `kept`: owner, mode, size and times, so that a
+/// change of content or of owner shows. Links are not followed.
+using Look = std::map<fs::path, std::tuple<uid_t, gid_t, mode_t, off_t, long, long>>;
+Look lookOf(const fs::path& place, const fs::path& kept) {
+    constexpr long kNanoseconds = 1'000'000'000;
+    Look look;
+    const auto note = [&](const fs::path& path) {
+        struct stat status {};
+        EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+        look[path] = {status.st_uid,
+                      status.st_gid,
+                      status.st_mode,
+                      status.st_size,
+                      status.st_mtim.tv_sec * kNanoseconds + status.st_mtim.tv_nsec,
+                      status.st_ctim.tv_sec * kNanoseconds + status.st_ctim.tv_nsec};
+    };
+    note(place);
+    for (auto entry = fs::recursive_directory_iterator(place); entry != fs::recursive_directory_iterator();
+         ++entry) {
+        if (entry->path() == kept) {
+            entry.disable_recursion_pending();
+        } else {
+            note(entry->path());
+        }
+    }
+    return look;
+}
+
+/// Gives a path to another user, as root; anyone else keeps it.
+void giveAway(const fs::path& path, const char* user = "nobody") {
+    if (geteuid() == 0) {
+        const passwd* owner = getpwnam(user);
+        ASSERT_NE(owner, nullptr) << user;
+        ASSERT_EQ(lchown(path.c_str(), owner->pw_uid, owner->pw_gid), 0) << path;
+    }
+}
+
+void writeFile(const fs::path& file, const char* text,
+               fs::perms permissions = fs::perms::owner_read | fs::perms::owner_write) {
+    std::ofstream(file) << text;
+    fs::permissions(file, permissions);
+}
+
+/// Who runs the script: whoever runs the test, root alone (the case is skipped for others), or nobody (as
+/// whom root runs it).
+enum class By { Tester, Root, Nobody };
+
+/// Runs the script in `place`.
+HostProcess inPlace(const fs::path& place, const std::vector<std::string>& arguments, By by = By::Tester) {
+    std::vector<std::string> command = {"-C", place.string()};
+    if (by == By::Nobody && geteuid() == 0) {
+        command.insert(command.end(), {"runuser", "-u", "nobody", "--"});
+    }
+    command.push_back(POSTGRESQL_SCRIPT);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return HostProcess(command, "env");
+}
+
+bool runs(const fs::path& serverFolder) {
+    std::ifstream pidFile(serverFolder / "data" / "postmaster.pid");
+    pid_t pid = 0;
+    return pidFile >> pid && kill(pid, 0) == 0;
+}
+
+TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
+    const bool isRoot = geteuid() == 0;
+    // Another server beside, which no action in another folder may reach.
+    const OwnServer other;
+    const fs::path& otherFolder = other.folder();
+    struct Folder {
+        const char* story;
+        std::string action;
+        std::string name;  ///< As given, in the place where the script runs.
+        std::function<void(const fs::path& place)> make;
+        /// What the one line of a refusal says, after the script's name; empty where the action must work.
+        std::string refusal;
+        By by = By::Tester;
+    };
+    const auto emptyFolder = [](const char* name) {
+        return [name](const fs::path& place) { fs::create_directory(place / name); };
+    };
+    const auto folderWith = [](const char* entry, std::function<void(const fs::path& place)> make) {
+        return [entry, make](const fs::path& place) {
+            fs::create_directory(place / "folder");
+            make(place);
+            fs::create_symlink(place / "aim", place / "folder" / entry);
+        };
+    };
+    const std::string signs = "holds a quote, a backtick, $, a backslash or a control character";
+    const Folder folders[] = {
+        {"a link to another user's folder", "start", "link",
+         [](const fs::path& place) {
+             fs::create_directory(place / "theirs");
+             writeFile(place / "theirs" / "notes", "theirs\n");
+             giveAway(place / "theirs" / "notes");
+             giveAway(place / "theirs");
+             fs::create_directory_symlink(place / "theirs", place / "link");
+         },
+         "theirs holds more than a server"},
+        {"a name that begins with -", "start", "-P", emptyFolder("-P"), ""},
+        {"a name that is -", "start", "-", emptyFolder("-"), ""},
+        {"a name with a quote", "start", "it's", emptyFolder("it's"), signs},
+        {"a name with a double quote", "start", "say\"so\"", emptyFolder("say\"so\""), signs},
+        {"a name with a backtick", "start", "tick`id`", emptyFolder("tick`id`"), signs},
+        {"a name with a command", "start", "inj$(id>&2)", emptyFolder("inj$(id>&2)"), signs},
+        {"a name with a backslash", "start", "back\\slash", emptyFolder("back\\slash"), signs},
+        {"a name with a line break", "start", "two\nlines", emptyFolder("two\nlines"), signs},
+        {"a log that links to a file of root's", "start", "folder",
+         folderWith("log", [](const fs::path& place) { writeFile(place / "aim", "a secret of root's\n"); }),
+         "folder/log is a link"},
+        {"a log that links to a file of the server's user", "start", "folder",
+         folderWith("log",
+                    [](const fs::path& place) {
+                        writeFile(place / "aim", "the server's\n");
+                        giveAway(place / "aim", "postgres");
+                    }),
+         "folder/log is a link"},
+        {"a data that links to another server's", "stop", "folder",
+         [&](const fs::path& place) {
+             fs::create_directory(place / "folder");
+             fs::create_directory_symlink(otherFolder / "data", place / "folder" / "data");
+         },
+         "folder/data is a link"},
+        {"a socket that links to another server's", "dump", "folder",
+         [&](const fs::path& place) {
+             fs::create_directory(place / "folder");
+             fs::create_symlink(otherFolder / ".s.PGSQL.5432", place / "folder" / ".s.PGSQL.5432");
+         },
+         "folder/.s.PGSQL.5432 is a link"},
+        {"another user's folder that holds what a server leaves by name alone", "start", "folder",
+         [](const fs::path& place) {
+             fs::create_directories(place / "folder" / ".s.PGSQL.5432");
+             writeFile(place / "folder" / "log", "theirs\n");
+             for (const char* entry : {"folder/.s.PGSQL.5432", "folder/log", "folder"}) {
+                 giveAway(place / entry);
+             }
+         },
+         "folder/.s.PGSQL.5432 is no socket"},
+        {"an empty folder of another user's", "start", "folder",
+         [](const fs::path& place) {
+             fs::create_directory(place / "folder");
+             giveAway(place / "folder");
+         },
+         "folder belongs to another user; start it as that user", By::Root},
+        {"another user's server whose process is another server's", "stop", "folder",
+         [&](const fs::path& place) {
+             fs::create_directories(place / "folder" / "data");
+             for (const char* file : {"PG_VERSION", "postmaster.pid"}) {
+                 fs::copy_file(otherFolder / "data" / file, place / "folder" / "data" / file);
+                 fs::permissions(place / "folder" / "data" / file, fs::perms::others_read,
+                                 fs::perm_options::add);
+                 giveAway(place / "folder" / "data" / file);
+             }
+             giveAway(place / "folder" / "data");
+             giveAway(place / "folder");
+         },
+         "folder belongs to another user; stop it as that user", By::Root},
+        {"a name with spaces", "start", "my alarms", emptyFolder("my alarms"), ""},
+        {"a restart in a folder of its own server", "start", "folder",
+         [](const fs::path& place) {
+             fs::create_directory(place / "folder");
+             for (const char* action : {"start", "stop"}) {
+                 HostProcess script = inPlace(place, {action, "folder"});
+                 ASSERT_EQ(script.wait(), EXIT_SUCCESS) << script.errors();
+             }
+         },
+         ""},
+        {"a user's own folder, without root", "start", "mine",
+         [](const fs::path& place) {
+             fs::create_directory(place / "mine");
+             giveAway(place / "mine");
+         },
+         "", By::Nobody},
+    };
+    for (const Folder& folder : folders) {
+        SCOPED_TRACE(folder.story);
+        if (folder.by == By::Root && !isRoot) {
+            continue;
+        }
+        const TempFolder place;
+        // The server's user must reach its folder.
+        fs::permissions(place.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        folder.make(place.path());
+        const fs::path kept = folder.refusal.empty() ? place.path() / folder.name : fs::path();
+        const Look before = lookOf(place.path(), kept);
+
+        HostProcess script = inPlace(place.path(), {folder.action, folder.name}, folder.by);
+        const int status = script.wait();
+        if (script.output().starts_with("postgresql://")) {
+            HostProcess stop = inPlace(place.path(), {"stop", folder.name}, folder.by);
+            EXPECT_EQ(stop.wait(), EXIT_SUCCESS) << stop.errors();
+        }
+
+        if (folder.refusal.empty()) {
+            EXPECT_EQ(status, EXIT_SUCCESS) << script.errors();
+            EXPECT_EQ(script.output(), "postgresql://alarmstore@/postgres?host=" + kept.string() + "\n");
+        } else {
+            EXPECT_EQ(status, EXIT_FAILURE);
+            EXPECT_THAT(script.errors(),
+                        AllOf(StartsWith(std::string(POSTGRESQL_SCRIPT) + ": "), HasSubstr(folder.refusal)));
+            EXPECT_EQ(std::ranges::count(script.errors(), '\n'), 1) << script.errors();
+            EXPECT_EQ(script.output(), "");
+        }
+        EXPECT_EQ(lookOf(place.path(), kept), before);
+        EXPECT_TRUE(runs(otherFolder));
+    }
 }
 
 }  // namespace
