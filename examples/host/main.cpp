@@ -88,9 +88,9 @@ std::string redirectTrace(const std::string& database) {
     return TraceClient::writeToFile(file) == FM_SUCCESS ? file.string() : "standard error";
 }
 
-/// Names the feed, unless it is a connection string that lacks its --db, which may hold a password.
+/// Names the feed, unless it may be a connection string that lacks its --db, which may hold a password.
 std::string cannotOpen(const std::string& feed, const std::string& error) {
-    if (feed.find("://") != std::string::npos || feed.find("password=") != std::string::npos) {
+    if (feed.find_first_of("=@") != std::string::npos || feed.find("://") != std::string::npos) {
         return "cannot open the feed: " + error + "; a connection string goes after --db";
     }
     return "cannot open the feed " + feed + ": " + error;

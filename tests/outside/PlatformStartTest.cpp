@@ -101,6 +101,10 @@ TEST(ConnectionString, ThatIsWrongGivesAnErrorWithoutItsPassword) {
         {"sqlite:", "path of a file"},
         {"sqlite::memory:", "path of a file"},
         {"sqlite:file:x?mode=memory", "path of a file"},
+        {"sqlite:postgresql://alarmstore:hunter2@/postgres",
+         "a PostgreSQL connection string begins with postgresql://"},
+        {"sqlite:/nowhere/postgres://me:hunter2@host/db",
+         "a PostgreSQL connection string begins with postgresql://"},
     });
 }
 
@@ -112,6 +116,10 @@ TEST(ConnectionString, ThatTheServerRefusesGivesAnErrorWithoutItsPassword) {
         {uri + "&options=-cstatement_timeout%3Dhunter2", "options"},
         {uri + "&options=-chunter2%3D1", "options"},
         {uri + "&options=hunter2", "options"},
+        {uri + "&options=-chunter2", "options"},
+        {uri + "&options=-c%20my-hunter2-phrase%3D1", "options"},
+        {uri + "&options=--my-hunter2-phrase%3D1", "options"},
+        {uri + "&options=-c%20my%5C%20own-hunter2%3D1", "options"},
         {uri + "&dbname=postgres/hunter2", "PGDATABASE"},
         {uri + "&user=alarmstore/hunter2", "PGUSER"},
         {uri + "&user=alarmstore!hunter2", "PGUSER"},
@@ -145,6 +153,8 @@ TEST(ConnectionString, ThatNoSlipMadeReachesTheServerWhoseErrorIsShown) {
         {uri + "&user=DOMAIN%5Cuser", "role \"DOMAIN\\user\" does not exist"},
         {uri + "&target_session_attrs=standby", "server is not in hot standby mode"},
         {uri + "&requirepeer=nobody", "requirepeer specifies \"nobody\""},
+        // The server reads the dashes of a setting's name as underscores, and no other word.
+        {uri + "&options=--lock-timeout%3D5s&user=alarm-reader", "role \"alarm-reader\" does not exist"},
     });
 }
 

@@ -216,6 +216,17 @@ TEST(HostStart, FailsWithOneLineOfReasonButWithoutThePasswordOrASummary) {
          name + ": cannot open the feed: No such file or directory; a connection string goes after --db\n"},
         {{"host=db password=secret"},
          name + ": cannot open the feed: No such file or directory; a connection string goes after --db\n"},
+        {{"Password=secret"},
+         name + ": cannot open the feed: No such file or directory; a connection string goes after --db\n"},
+        {{"host=/tmp/x password = secret"},
+         name + ": cannot open the feed: No such file or directory; a connection string goes after --db\n"},
+        {{"u:secret@localhost/db"},
+         name + ": cannot open the feed: No such file or directory; a connection string goes after --db\n"},
+        {{"POSTGRESQL://alice:secret@db/alarms"},
+         name + ": cannot open the feed: No such file or directory; a connection string goes after --db\n"},
+        {{"--db", "sqlite:postgresql://alice:secret@/alarms"},
+         name + ": cannot start: SQLite: cannot open a path that holds ://"},
+        {{"/nowhere/a:b.tsv"}, name + ": cannot open the feed /nowhere/a:b.tsv: No such file or directory\n"},
         {{"/"}, name + ": cannot open the feed /: Is a directory\n"}};
     for (const auto& [arguments, reason] : cases) {
         SCOPED_TRACE(arguments.back());

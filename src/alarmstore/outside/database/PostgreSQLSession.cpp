@@ -119,9 +119,50 @@ bool holdsWord(std::string_view text, std::string_view word) {
     return false;
 }
 
+/// The switches as the server reads them, so that their words are those of its refusals. It splits them at
+/// white space that no backslash escapes, reads -cNAME=VALUE as -c NAME=VALUE and --NAME=VALUE likewise, and
+/// takes each NAME's dashes for underscores.
+std::string asTheServerReadsThem(std::string_view switches) {
+    std::vector<std::string> arguments;
+    for (std::size_t at = 0; at < switches.size();) {
+        if (std::isspace(static_cast<unsigned char>(switches[at])) != 0) {
+            ++at;
+            continue;
+        }
+        std::string& argument = arguments.emplace_back();
+        for (bool escaped = false; at < switches.size(); ++at) {
+            const char c = switches[at];
+            if (!escaped && std::isspace(static_cast<unsigned char>(c)) != 0) {
+                break;
+            }
+            escaped = !escaped && c == '\\';
+            if (!escaped) {
+                argument += c;
+            }
+        }
+    }
+    std::string read;
+    for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+        std::string setting;
+        if (*argument == "-c" && argument + 1 != arguments.end()) {
+            setting = *++argument;
+        } else if (argument->size() > 2 && (argument->starts_with("-c") || argument->starts_with("--"))) {
+            setting = argument->substr(2);
+        } else {
+            read += *argument + ' ';
+            continue;
+        }
+        std::replace(setting.begin(), setting.begin() + std::min(setting.find('='), setting.size()), '-',
+                     '_');
+        read += "-c " + setting + ' ';
+    }
+    return read;
+}
+
 /// Whether `message` quotes a switch of the options of `uri`, or a word of one, that no value shown in errors
-/// anyway holds. The server alone can judge them, and it quotes the one that it refuses. libpq never sees
-/// them: its own words, up to the first of the server's ("FATAL:  ..."), are shown whatever the options hold.
+/// anyway holds. The switches are compared as they are written and as the server reads them. The server alone
+/// can judge them, and it quotes the one that it refuses. libpq never sees them: its own words, up to the
+/// first of the server's ("FATAL:  ..."), are shown whatever the options hold.
 bool quotesOptions(std::string_view message, const std::string& uri) {
     const std::size_t fromServer = message.find(":  ");
     if (fromServer == std::string_view::npos) {
@@ -145,13 +186,16 @@ bool quotesOptions(std::string_view message, const std::string& uri) {
         return std::ranges::none_of(
             shown, [&](std::string_view value) { return value.find(piece) != std::string_view::npos; });
     };
-    for (const std::string_view quoted : quotedIn(message)) {
-        if (!quoted.empty() && switches.find(quoted) != std::string_view::npos && isHidden(quoted)) {
-            return true;
+    const auto quotes = [&](std::string_view text) {
+        for (const std::string_view quoted : quotedIn(message)) {
+            if (!quoted.empty() && text.find(quoted) != std::string_view::npos && isHidden(quoted)) {
+                return true;
+            }
         }
-    }
-    return std::ranges::any_of(
-        wordsOf(switches), [&](std::string_view word) { return holdsWord(message, word) && isHidden(word); });
+        return std::ranges::any_of(
+            wordsOf(text), [&](std::string_view word) { return holdsWord(message, word) && isHidden(word); });
+    };
+    return quotes(switches) || quotes(asTheServerReadsThem(switches));
 }
 
 }  // namespace

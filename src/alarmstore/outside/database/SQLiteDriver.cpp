@@ -72,6 +72,12 @@ std::filesystem::path folderOf(const std::filesystem::path& file) {
 
 /// SQLite says only that it cannot open a file; the reason mostly lies in the file's folder.
 [[noreturn]] void failToOpen(const std::string& path, int result) {
+    // Mostly a PostgreSQL connection string given after sqlite:, which may hold a password.
+    if (path.find("://") != std::string::npos) {
+        throw SAException(std::string("SQLite: cannot open a path that holds ://, which is not shown: ") +
+                          sqlite3_errstr(result) +
+                          "; a PostgreSQL connection string begins with postgresql://");
+    }
     const std::filesystem::path folder = folderOf(path);
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
