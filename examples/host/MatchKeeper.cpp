@@ -1,6 +1,7 @@
 #include "MatchKeeper.h"
 
 #include <algorithm>
+#include <string>
 
 #include "alarmstore/clearmatch/ClearMatchMgr.h"
 #include "alarmstore/common/StatusCodes.h"
@@ -22,9 +23,15 @@ bool getsNoKey(const AlmRecord_t& fault) {
 void MatchKeeper::start() {
     AlarmHandles uncleared;
     CurAlmMgr::instance(Table::CurrentAlarms)->getAlarmClearTable(uncleared);
+    // Clear matching files each key for the first of these that has it; a later one holds none, and ending it
+    // by hand must leave the key to the first.
+    std::unordered_set<std::string> filed;
     const MutexGuard guard(m_mutex);
     for (const AlarmHandle& alarm : uncleared) {
-        if (!getsNoKey(alarm.read())) {
+        std::string key;
+        if (!getsNoKey(alarm.read()) &&
+            QZFMAlarmDefineUtil::GetAlmMatchKeyByStrategy(alarm.read(), key, FM_INVALID_ID) == FM_SUCCESS &&
+            filed.insert(std::move(key)).second) {
             m_holders.insert(alarm.read().Csn);
         }
     }

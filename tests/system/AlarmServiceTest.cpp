@@ -40,6 +40,10 @@ protected:
         ErrSeq refused;
         current().clearAlarmByLogId(kAlice, kNow, {logId}, filter, cleared, refused, ClearType::Normal);
     }
+    static void acknowledgeByHand(long logId) {
+        ErrSeq refused;
+        current().ackAlarmByLogId(kAlice, kNow, {logId}, refused);
+    }
 
 private:
     std::optional<example::AlarmService> m_service;
@@ -160,6 +164,40 @@ TEST_P(AlarmService, APersistentFaultHasNoKeyToFreeBeforeOrAfterARestart) {
     clearByHand(after);
 
     EXPECT_EQ(take({clearOf(fault(1))}), holder);
+}
+
+TEST_P(AlarmService, OfTwoLiveAlarmsOfAKeyThatAKillLeftTheOlderEndedByHandLeavesTheNewerItsClear) {
+    for (const bool byHand : {false, true}) {
+        SCOPED_TRACE(byHand ? "the older ended by hand" : "the older left alone");
+        const AlmRecord_t element = fault(byHand ? 2 : 1);
+        // The older leaves memory, and neither its history nor its end can be written; the newer comes after.
+        const long older = take({element}).at(0);
+        ASSERT_TRUE(service().drain());
+        database().failAlways(insertInto("tbl_alm_log_"));
+        for (const char* update : {"SET IsCleared", "SET IsConfirmed"}) {
+            database().failAlways(callWith(update));
+        }
+        clearByHand(older);
+        acknowledgeByHand(older);
+        const long newer = take({element}).at(0);
+        EXPECT_EQ(current().storeIntoDB(SyncType::Wait, nullptr), FM_FAIL);
+        database().heal();
+        end();
+        ASSERT_EQ(start(), "");
+        AlarmHandles live;
+        ErrSeq missing;
+        current().getAlarmByLogId({older, newer}, live, missing);
+        ASSERT_THAT(logIdsOf(live), ElementsAre(older, newer));
+        ASSERT_TRUE(
+            std::ranges::none_of(live, [](const AlarmHandle& alarm) { return alarm.read().isCleared(); }));
+
+        if (byHand) {
+            clearByHand(older);
+            acknowledgeByHand(older);
+        }
+
+        EXPECT_THAT(take({clearOf(element)}), ElementsAre(newer));
+    }
 }
 
 TEST_P(AlarmService, AFaultThatIntakeRefusedCanComeAgain) {
