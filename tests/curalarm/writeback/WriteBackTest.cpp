@@ -189,8 +189,9 @@ TEST_P(WriteBack, AStoppedWriterLeavesItsRowsForTheNextStart) {
     expectStoredWithHistory({logId});
 }
 
-// Every way a store can fail after alarms left memory with its set, and a kill right after it: no start
-// brings back what an operator had ended.
+// The ways a store can fail after alarms left memory with its set while the updates of their rows land, each
+// followed by a kill: no start brings back what an operator had ended. Had an update of a row failed as well,
+// the alarm would come back as that row was left, and wait for an operator.
 TEST_P(WriteBack, AKillAfterAnyFailedStoreBringsBackNoEndedAlarm) {
     struct Way {
         const char* name;
