@@ -119,28 +119,32 @@ bool holdsWord(std::string_view text, std::string_view word) {
     return false;
 }
 
-/// The switches as the server reads them, so that their words are those of its refusals. It splits them at
-/// white space that no backslash escapes, reads -cNAME=VALUE as -c NAME=VALUE and --NAME=VALUE likewise, and
-/// takes each NAME's dashes for underscores.
-std::string asTheServerReadsThem(std::string_view switches) {
+bool isSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+/// The arguments into which the server splits the switches: at white space that no backslash escapes.
+std::vector<std::string> argumentsOf(std::string_view switches) {
     std::vector<std::string> arguments;
-    for (std::size_t at = 0; at < switches.size();) {
-        if (std::isspace(static_cast<unsigned char>(switches[at])) != 0) {
-            ++at;
+    for (std::size_t at = 0; at < switches.size(); ++at) {
+        if (isSpace(switches[at])) {
             continue;
         }
         std::string& argument = arguments.emplace_back();
-        for (bool escaped = false; at < switches.size(); ++at) {
-            const char c = switches[at];
-            if (!escaped && std::isspace(static_cast<unsigned char>(c)) != 0) {
-                break;
-            }
-            escaped = !escaped && c == '\\';
+        for (bool escaped = false; at < switches.size() && (escaped || !isSpace(switches[at])); ++at) {
+            escaped = !escaped && switches[at] == '\\';
             if (!escaped) {
-                argument += c;
+                argument += switches[at];
             }
         }
     }
+    return arguments;
+}
+
+/// The switches as the server reads them, so that their words are those of its refusals: -cNAME=VALUE as
+/// -c NAME=VALUE, and --NAME=VALUE likewise, with each NAME's dashes taken for underscores.
+std::string asTheServerReadsThem(std::string_view switches) {
+    const std::vector<std::string> arguments = argumentsOf(switches);
     std::string read;
     for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
         std::string setting;
