@@ -120,6 +120,8 @@ TEST(ConnectionString, ThatTheServerRefusesGivesAnErrorWithoutItsPassword) {
         {uri + "&options=-c%20my-hunter2-phrase%3D1", "options"},
         {uri + "&options=--my-hunter2-phrase%3D1", "options"},
         {uri + "&options=-c%20my%5C%20own-hunter2%3D1", "options"},
+        {uri + "&options=-Ecmy-hunter2%3D1", "options"},
+        {uri + "&options=-sE--my-hunter2%3D1", "options"},
         {uri + "&dbname=postgres/hunter2", "PGDATABASE"},
         {uri + "&user=alarmstore/hunter2", "PGUSER"},
         {uri + "&user=alarmstore!hunter2", "PGUSER"},
@@ -153,8 +155,11 @@ TEST(ConnectionString, ThatNoSlipMadeReachesTheServerWhoseErrorIsShown) {
         {uri + "&user=DOMAIN%5Cuser", "role \"DOMAIN\\user\" does not exist"},
         {uri + "&target_session_attrs=standby", "server is not in hot standby mode"},
         {uri + "&requirepeer=nobody", "requirepeer specifies \"nobody\""},
-        // The server reads the dashes of a setting's name as underscores, and no other word.
+        // A word of the options that the refusal holds in its own wording.
         {uri + "&options=--lock-timeout%3D5s&user=alarm-reader", "role \"alarm-reader\" does not exist"},
+        {uri + "&options=-crole%3Dalarm_writer&user=nosuch", "role \"nosuch\" does not exist"},
+        {uri + "&options=-c%20search_path%3Ddatabase&dbname=nosuchdb",
+         "database \"nosuchdb\" does not exist"},
     });
 }
 

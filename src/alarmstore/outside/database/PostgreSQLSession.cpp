@@ -36,9 +36,10 @@ std::string rowOf(const std::string& session) {
     return " from pg_stat_activity where " + kSessionName + " = '" + session + "'";
 }
 
-/// Calls PQconnectdbParams or PQpingParams, for the host of `peer` if there is one.
+/// Calls PQconnectdbParams or PQpingParams, for the host of `peer` if there is one, and with `options` in
+/// place of the URI's if they are given.
 template <class Call>
-auto reach(const std::string& uri, Call call, const PGconn* peer = nullptr) {
+auto reach(const std::string& uri, Call call, const PGconn* peer = nullptr, const char* options = nullptr) {
     // What stands before the URI is a default; with these, a server that has vanished is given up.
     const char* const keys[] = {"connect_timeout",
                                 "keepalives_idle",
@@ -50,10 +51,11 @@ auto reach(const std::string& uri, Call call, const PGconn* peer = nullptr) {
                                 "host",
                                 "hostaddr",
                                 "port",
+                                "options",
                                 nullptr};
-    const char* const values[] = {kPatienceSeconds, "30",         "10",   "60000",
-                                  "alarmstore",     uri.c_str(),  "UTF8", PQhost(peer),
-                                  PQhostaddr(peer), PQport(peer), nullptr};
+    const char* const values[] = {kPatienceSeconds, "30",         "10",    "60000",
+                                  "alarmstore",     uri.c_str(),  "UTF8",  PQhost(peer),
+                                  PQhostaddr(peer), PQport(peer), options, nullptr};
     return call(keys, values, /*expand_dbname=*/1);
 }
 
@@ -141,20 +143,26 @@ std::vector<std::string> argumentsOf(std::string_view switches) {
     return arguments;
 }
 
+/// The server's switches that take no value. They may stand together before one that does, as in -Ec
+/// NAME=VALUE.
+constexpr std::string_view kBareSwitches = "bEeFijlnOPsT";
+
 /// The switches as the server reads them, so that their words are those of its refusals: -cNAME=VALUE as
 /// -c NAME=VALUE, and --NAME=VALUE likewise, with each NAME's dashes taken for underscores.
 std::string asTheServerReadsThem(std::string_view switches) {
     const std::vector<std::string> arguments = argumentsOf(switches);
     std::string read;
     for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
-        std::string setting;
-        if (*argument == "-c" && argument + 1 != arguments.end()) {
-            setting = *++argument;
-        } else if (argument->size() > 2 && (argument->starts_with("-c") || argument->starts_with("--"))) {
-            setting = argument->substr(2);
-        } else {
+        const std::size_t taker = argument->starts_with('-') && *argument != "--"
+                                      ? argument->find_first_not_of(kBareSwitches, 1)
+                                      : std::string::npos;
+        if (taker == std::string::npos || ((*argument)[taker] != 'c' && (*argument)[taker] != '-')) {
             read += *argument + ' ';
             continue;
+        }
+        std::string setting = argument->substr(taker + 1);
+        if (setting.empty() && argument + 1 != arguments.end()) {
+            setting = *++argument;
         }
         std::replace(setting.begin(), setting.begin() + std::min(setting.find('='), setting.size()), '-',
                      '_');
@@ -200,6 +208,14 @@ bool quotesOptions(std::string_view message, const std::string& uri) {
             wordsOf(text), [&](std::string_view word) { return holdsWord(message, word) && isHidden(word); });
     };
     return quotes(switches) || quotes(asTheServerReadsThem(switches));
+}
+
+/// Whether the server refuses a connection without the options in the same words. Then its refusal holds
+/// nothing of them, though a word of theirs may be one of its own.
+bool isRefusedAlikeWithoutOptions(std::string_view message, const std::string& uri) {
+    constexpr char kNoOptions[] = " ";  // an empty value would leave the URI's
+    const std::unique_ptr<PGconn, Release> without(reach(uri, PQconnectdbParams, nullptr, kNoOptions));
+    return PQstatus(without.get()) != CONNECTION_OK && PQerrorMessage(without.get()) == message;
 }
 
 }  // namespace
@@ -267,7 +283,8 @@ std::set<std::string> Server::abandoned() const {
 
 Session::Session(const std::string& uri) : m_connection(reach(uri, PQconnectdbParams)) {
     if (PQstatus(native()) != CONNECTION_OK || PQsetnonblocking(native(), 1) != 0) {
-        if (quotesOptions(PQerrorMessage(native()), uri)) {
+        if (const char* message = PQerrorMessage(native());
+            quotesOptions(message, uri) && !isRefusedAlikeWithoutOptions(message, uri)) {
             throw SAException("PostgreSQL: the connection string's value of options is refused");
         }
         fail(native());
