@@ -1,11 +1,15 @@
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "support/PlatformTest.h"
 #include "system/HostProcess.h"
@@ -33,8 +37,8 @@ TEST(ServerScript, RefusesToStartInAFolderThatHoldsMoreThanAServerInOneLine) {
         std::ofstream(folder.path() / held) << "mine\n";
         HostProcess script({"start", folder.path().string()}, POSTGRESQL_SCRIPT);
         EXPECT_EQ(script.wait(), EXIT_FAILURE);
-        EXPECT_THAT(script.errors(),
-                    StartsWith(std::string(POSTGRESQL_SCRIPT) + ": " + folder.path().string() + " holds "));
+        EXPECT_THAT(script.errors(), StartsWith(std::string(POSTGRESQL_SCRIPT) + ": " +
+                                                fs::canonical(folder.path()).string() + " holds "));
         EXPECT_EQ(std::ranges::count(script.errors(), '\n'), 1) << script.errors();
         EXPECT_EQ(script.output(), "");
         EXPECT_EQ(ownerOf(folder.path()), geteuid());
@@ -73,6 +77,39 @@ TEST(ServerScript, AsRootGivesAFolderToTheServersUserOnlyToStartAServerInIt) {
     EXPECT_EQ(script.wait(), EXIT_FAILURE);
     EXPECT_EQ(std::ranges::count(script.errors(), '\n'), 1) << script.errors();
     EXPECT_EQ(ownerOf(folder.path()), nobody->pw_uid);
+}
+
+TEST(ServerScript, DumpsWithoutGivingAPasswordToWhoeverMadeTheSocket) {
+    const TempFolder folder;
+    // A socket of another user's, which asks whoever connects for a password in the clear.
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+    (folder.path() / ".s.PGSQL.5432").string().copy(address.sun_path, sizeof(address.sun_path) - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    std::string heard;
+    std::thread trap([&] {
+        for (int client; (client = accept(listener, nullptr, nullptr)) >= 0; close(client)) {
+            std::array<char, 512> buffer{};
+            if (read(client, buffer.data(), buffer.size()) > 0) {
+                constexpr std::array<char, 9> kAskForPassword = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
+                EXPECT_EQ(write(client, kAskForPassword.data(), kAskForPassword.size()), 9);
+                // The answer, or nothing when the client gives up.
+                if (const ssize_t count = read(client, buffer.data(), buffer.size()); count > 0) {
+                    heard.append(buffer.data(), static_cast<std::size_t>(count));
+                }
+            }
+        }
+    });
+
+    HostProcess script({"PGPASSWORD=hunter2", POSTGRESQL_SCRIPT, "dump", folder.path().string()}, "env");
+    EXPECT_EQ(script.wait(), EXIT_FAILURE);
+    shutdown(listener, SHUT_RDWR);
+    trap.join();
+    close(listener);
+
+    EXPECT_THAT(heard, Not(HasSubstr("hunter2")));
+    EXPECT_THAT(script.errors(), HasSubstr("no password supplied"));
 }
 
 /// What stat tells of each path under `place` but those under `kept`: owner, mode, size and times, so that a
@@ -122,9 +159,9 @@ void writeFile(const fs::path& file, const char* text,
 /// whom root runs it).
 enum class By { Tester, Root, Nobody };
 
-/// Runs the script in `place`.
+/// Runs the script in `place`, with a CDPATH that may hold other folders of the same names.
 HostProcess inPlace(const fs::path& place, const std::vector<std::string>& arguments, By by = By::Tester) {
-    std::vector<std::string> command = {"-C", place.string()};
+    std::vector<std::string> command = {"-C", place.string(), "CDPATH=" + (place / "elsewhere").string()};
     if (by == By::Nobody && geteuid() == 0) {
         command.insert(command.end(), {"runuser", "-u", "nobody", "--"});
     }
@@ -156,14 +193,20 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
     const auto emptyFolder = [](const char* name) {
         return [name](const fs::path& place) { fs::create_directory(place / name); };
     };
-    const auto folderWith = [](const char* entry, std::function<void(const fs::path& place)> make) {
+    const auto folderWithFile = [](const char* entry) {
+        return [entry](const fs::path& place) {
+            fs::create_directory(place / "folder");
+            writeFile(place / "folder" / entry, "mine\n");
+        };
+    };
+    const auto folderWithLink = [](const char* entry, std::function<void(const fs::path& place)> make) {
         return [entry, make](const fs::path& place) {
             fs::create_directory(place / "folder");
             make(place);
             fs::create_symlink(place / "aim", place / "folder" / entry);
         };
     };
-    const std::string signs = "holds a quote, a backtick, $, a backslash or a control character";
+    const std::string signs = "holds a quote, a backtick, $, a backslash, a comma or a control character";
     const Folder folders[] = {
         {"a link to another user's folder", "start", "link",
          [](const fs::path& place) {
@@ -182,15 +225,35 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
         {"a name with a command", "start", "inj$(id>&2)", emptyFolder("inj$(id>&2)"), signs},
         {"a name with a backslash", "start", "back\\slash", emptyFolder("back\\slash"), signs},
         {"a name with a line break", "start", "two\nlines", emptyFolder("two\nlines"), signs},
+        {"a name that ends in a line break", "start", "line\n",
+         [](const fs::path& place) {
+             fs::create_directory(place / "line\n");
+             fs::create_directory(place / "line");
+         },
+         signs},
+        {"a name with a comma", "start", "mine,theirs", emptyFolder("mine,theirs"), signs},
+        {"a name that ends in a space", "start", "mine ",
+         [](const fs::path& place) {
+             fs::create_directory(place / "mine ");
+             fs::create_directory(place / "mine");
+         },
+         "mine  ends in a space"},
+        {"a name that CDPATH holds as well", "start", "mine",
+         [](const fs::path& place) {
+             fs::create_directories(place / "elsewhere" / "mine");
+             fs::create_directory(place / "mine");
+         },
+         ""},
         {"a log that links to a file of root's", "start", "folder",
-         folderWith("log", [](const fs::path& place) { writeFile(place / "aim", "a secret of root's\n"); }),
+         folderWithLink("log",
+                        [](const fs::path& place) { writeFile(place / "aim", "a secret of root's\n"); }),
          "folder/log is a link"},
         {"a log that links to a file of the server's user", "start", "folder",
-         folderWith("log",
-                    [](const fs::path& place) {
-                        writeFile(place / "aim", "the server's\n");
-                        giveAway(place / "aim", "postgres");
-                    }),
+         folderWithLink("log",
+                        [](const fs::path& place) {
+                            writeFile(place / "aim", "the server's\n");
+                            giveAway(place / "aim", "postgres");
+                        }),
          "folder/log is a link"},
         {"a data that links to another server's", "stop", "folder",
          [&](const fs::path& place) {
@@ -204,6 +267,12 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
              fs::create_symlink(otherFolder / ".s.PGSQL.5432", place / "folder" / ".s.PGSQL.5432");
          },
          "folder/.s.PGSQL.5432 is a link"},
+        {"a data that is no folder", "start", "folder", folderWithFile("data"), "folder/data is no folder"},
+        {"a log that is no file", "start", "folder",
+         [](const fs::path& place) { fs::create_directories(place / "folder" / "log"); },
+         "folder/log is no file"},
+        {"a socket that is a file", "dump", "folder", folderWithFile(".s.PGSQL.5432"),
+         "folder/.s.PGSQL.5432 is no socket"},
         {"another user's folder that holds what a server leaves by name alone", "start", "folder",
          [](const fs::path& place) {
              fs::create_directories(place / "folder" / ".s.PGSQL.5432");
@@ -231,7 +300,19 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
              giveAway(place / "folder" / "data");
              giveAway(place / "folder");
          },
-         "folder belongs to another user; stop it as that user", By::Root},
+         "belongs to another user; stop it as that user", By::Root},
+        {"a folder of root's that others may write in", "start", "folder",
+         [](const fs::path& place) {
+             fs::create_directory(place / "folder");
+             fs::permissions(place / "folder", fs::perms::all);
+         },
+         "others may change", By::Root},
+        {"a folder of root's in a folder of another user's", "start", "theirs/folder",
+         [](const fs::path& place) {
+             fs::create_directories(place / "theirs" / "folder");
+             giveAway(place / "theirs");
+         },
+         "others may change", By::Root},
         {"a name with spaces", "start", "my alarms", emptyFolder("my alarms"), ""},
         {"a restart in a folder of its own server", "start", "folder",
          [](const fs::path& place) {
@@ -254,17 +335,18 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
         if (folder.by == By::Root && !isRoot) {
             continue;
         }
-        const TempFolder place;
+        const TempFolder temporary;
+        const fs::path place = fs::canonical(temporary.path());  // as the script names it
         // The server's user must reach its folder.
-        fs::permissions(place.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-        folder.make(place.path());
-        const fs::path kept = folder.refusal.empty() ? place.path() / folder.name : fs::path();
-        const Look before = lookOf(place.path(), kept);
+        fs::permissions(place, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        folder.make(place);
+        const fs::path kept = folder.refusal.empty() ? place / folder.name : fs::path();
+        const Look before = lookOf(place, kept);
 
-        HostProcess script = inPlace(place.path(), {folder.action, folder.name}, folder.by);
+        HostProcess script = inPlace(place, {folder.action, folder.name}, folder.by);
         const int status = script.wait();
         if (script.output().starts_with("postgresql://")) {
-            HostProcess stop = inPlace(place.path(), {"stop", folder.name}, folder.by);
+            HostProcess stop = inPlace(place, {"stop", folder.name}, folder.by);
             EXPECT_EQ(stop.wait(), EXIT_SUCCESS) << stop.errors();
         }
 
@@ -278,7 +360,7 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
             EXPECT_EQ(std::ranges::count(script.errors(), '\n'), 1) << script.errors();
             EXPECT_EQ(script.output(), "");
         }
-        EXPECT_EQ(lookOf(place.path(), kept), before);
+        EXPECT_EQ(lookOf(place, kept), before);
         EXPECT_TRUE(runs(otherFolder));
     }
 }
