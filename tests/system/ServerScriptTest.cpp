@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "alarmstore/outside/database/Driver.h"
 #include "support/PlatformTest.h"
 #include "system/HostProcess.h"
 #include "system/OwnServer.h"
@@ -109,7 +110,7 @@ TEST(ServerScript, DumpsWithoutGivingAPasswordToWhoeverMadeTheSocket) {
     close(listener);
 
     EXPECT_THAT(heard, Not(HasSubstr("hunter2")));
-    EXPECT_THAT(script.errors(), HasSubstr("no password supplied"));
+    EXPECT_THAT(script.errors(), AllOf(HasSubstr("no password supplied"), Not(HasSubstr("password file"))));
 }
 
 /// What stat tells of each path under `place` but those under `kept`: owner, mode, size and times, so that a
@@ -313,7 +314,32 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
              giveAway(place / "theirs");
          },
          "others may change", By::Root},
+        {"a link that another user put in a folder of theirs, to an empty folder of root's", "start",
+         "theirs/link",
+         [](const fs::path& place) {
+             fs::create_directories(place / "theirs");
+             fs::create_directory(place / "roots");
+             fs::create_directory_symlink(place / "roots", place / "theirs" / "link");
+             giveAway(place / "theirs" / "link");
+             giveAway(place / "theirs");
+         },
+         "others may change", By::Root},
+        {"a server of the server's user in a folder of another user's, stopped", "stop", "theirs/folder",
+         [&](const fs::path& place) {
+             fs::create_directories(place / "theirs" / "folder" / "data");
+             for (const char* file : {"PG_VERSION", "postmaster.pid"}) {
+                 fs::copy_file(otherFolder / "data" / file, place / "theirs" / "folder" / "data" / file);
+                 giveAway(place / "theirs" / "folder" / "data" / file, "postgres");
+             }
+             giveAway(place / "theirs" / "folder" / "data", "postgres");
+             giveAway(place / "theirs" / "folder", "postgres");
+             giveAway(place / "theirs");
+         },
+         "others may change", By::Root},
+        {"a name with a comma, dumped", "dump", "mine,theirs", emptyFolder("mine,theirs"), "holds a comma"},
         {"a name with spaces", "start", "my alarms", emptyFolder("my alarms"), ""},
+        {"a name with signs that a connection string encodes", "start", "50% & #1", emptyFolder("50% & #1"),
+         ""},
         {"a restart in a folder of its own server", "start", "folder",
          [](const fs::path& place) {
              fs::create_directory(place / "folder");
@@ -345,20 +371,23 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
 
         HostProcess script = inPlace(place, {folder.action, folder.name}, folder.by);
         const int status = script.wait();
-        if (script.output().starts_with("postgresql://")) {
-            HostProcess stop = inPlace(place, {"stop", folder.name}, folder.by);
-            EXPECT_EQ(stop.wait(), EXIT_SUCCESS) << stop.errors();
-        }
 
         if (folder.refusal.empty()) {
+            // A private server in the folder, which its connection string reaches.
             EXPECT_EQ(status, EXIT_SUCCESS) << script.errors();
-            EXPECT_EQ(script.output(), "postgresql://alarmstore@/postgres?host=" + kept.string() + "\n");
+            EXPECT_EQ(fs::status(kept / ".s.PGSQL.5432").permissions(), fs::perms::owner_all);
+            EXPECT_NO_THROW(db::makeDriver(script.output().substr(0, script.output().find('\n')))->connect())
+                << script.output();
         } else {
             EXPECT_EQ(status, EXIT_FAILURE);
             EXPECT_THAT(script.errors(),
                         AllOf(StartsWith(std::string(POSTGRESQL_SCRIPT) + ": "), HasSubstr(folder.refusal)));
             EXPECT_EQ(std::ranges::count(script.errors(), '\n'), 1) << script.errors();
             EXPECT_EQ(script.output(), "");
+        }
+        if (script.output().starts_with("postgresql://")) {
+            HostProcess stop = inPlace(place, {"stop", folder.name}, folder.by);
+            EXPECT_EQ(stop.wait(), EXIT_SUCCESS) << stop.errors();
         }
         EXPECT_EQ(lookOf(place, kept), before);
         EXPECT_TRUE(runs(otherFolder));
