@@ -17,7 +17,7 @@ namespace {
 using Cases = std::vector<std::pair<std::string, std::string>>;
 
 /// The passwords of the strings below, each slipped into another value.
-constexpr std::string_view kPasswords[] = {"hunter", "739184562"};
+constexpr std::string_view kPasswords[] = {"hunter", "739184562", "k9$Lm", "пароль"};
 
 /// Each start fails with an error that gives its reason, and neither the error nor the trace shows the
 /// password.
@@ -122,6 +122,10 @@ TEST(ConnectionString, ThatTheServerRefusesGivesAnErrorWithoutItsPassword) {
         {uri + "&options=-c%20my%5C%20own-hunter2%3D1", "options"},
         {uri + "&options=-Ecmy-hunter2%3D1", "options"},
         {uri + "&options=-sE--my-hunter2%3D1", "options"},
+        // Passwords without a word of three letters or digits, which the server echoes as they stand.
+        {uri + "&options=k9$Lm!2%23Qz", "options"},
+        {uri + "&options=-ck9$Lm-!", "options"},
+        {uri + "&options=--%D0%BF%D0%B0%D1%80%D0%BE%D0%BB%D1%8C", "options"},
         {uri + "&dbname=postgres/hunter2", "PGDATABASE"},
         {uri + "&user=alarmstore/hunter2", "PGUSER"},
         {uri + "&user=alarmstore!hunter2", "PGUSER"},

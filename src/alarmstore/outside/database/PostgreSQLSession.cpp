@@ -147,34 +147,41 @@ std::vector<std::string> argumentsOf(std::string_view switches) {
 /// NAME=VALUE.
 constexpr std::string_view kBareSwitches = "bEeFijlnOPsT";
 
-/// The switches as the server reads them, so that their words are those of its refusals: -cNAME=VALUE as
-/// -c NAME=VALUE, and --NAME=VALUE likewise, with each NAME's dashes taken for underscores.
-std::string asTheServerReadsThem(std::string_view switches) {
+/// What the server may echo of the switches without quotes: each argument as it splits them, and each setting
+/// (-cNAME=VALUE, -c NAME=VALUE, --NAME=VALUE, also after bare switches) as written and as it reads it, with
+/// NAME's dashes taken for underscores, whole and as its NAME and VALUE.
+std::vector<std::string> echoesOf(std::string_view switches) {
     const std::vector<std::string> arguments = argumentsOf(switches);
-    std::string read;
+    std::vector<std::string> echoes;
     for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+        echoes.push_back(*argument);
         const std::size_t taker = argument->starts_with('-') && *argument != "--"
                                       ? argument->find_first_not_of(kBareSwitches, 1)
                                       : std::string::npos;
         if (taker == std::string::npos || ((*argument)[taker] != 'c' && (*argument)[taker] != '-')) {
-            read += *argument + ' ';
             continue;
         }
         std::string setting = argument->substr(taker + 1);
         if (setting.empty() && argument + 1 != arguments.end()) {
             setting = *++argument;
         }
-        std::replace(setting.begin(), setting.begin() + std::min(setting.find('='), setting.size()), '-',
-                     '_');
-        read += "-c " + setting + ' ';
+        echoes.push_back(setting);
+        const std::size_t equals = std::min(setting.find('='), setting.size());
+        std::replace(setting.begin(), setting.begin() + static_cast<std::ptrdiff_t>(equals), '-', '_');
+        echoes.push_back(setting.substr(0, equals));
+        if (equals < setting.size()) {
+            echoes.push_back(setting.substr(equals + 1));
+        }
+        echoes.push_back(std::move(setting));
     }
-    return read;
+    return echoes;
 }
 
-/// Whether `message` quotes a switch of the options of `uri`, or a word of one, that no value shown in errors
-/// anyway holds. The switches are compared as they are written and as the server reads them. The server alone
-/// can judge them, and it quotes the one that it refuses. libpq never sees them: its own words, up to the
-/// first of the server's ("FATAL:  ..."), are shown whatever the options hold.
+/// Whether `message` quotes a switch of the options of `uri`, or a word of one, or echoes a piece of one,
+/// that no value shown in errors anyway holds. The switches are compared as they are written and as the
+/// server reads them. The server alone can judge them, and it quotes the one that it refuses. libpq never
+/// sees them: its own words, up to the first of the server's ("FATAL:  ..."), are shown whatever the options
+/// hold.
 bool quotesOptions(std::string_view message, const std::string& uri) {
     const std::size_t fromServer = message.find(":  ");
     if (fromServer == std::string_view::npos) {
@@ -198,6 +205,14 @@ bool quotesOptions(std::string_view message, const std::string& uri) {
         return std::ranges::none_of(
             shown, [&](std::string_view value) { return value.find(piece) != std::string_view::npos; });
     };
+    const std::vector<std::string> echoes = echoesOf(switches);
+    const auto isEchoed = [&](std::string_view echo) {
+        return !echo.empty() && message.find(echo) != std::string_view::npos && isHidden(echo);
+    };
+    std::string read;
+    for (const std::string& echo : echoes) {
+        read += echo + ' ';
+    }
     const auto quotes = [&](std::string_view text) {
         for (const std::string_view quoted : quotedIn(message)) {
             if (!quoted.empty() && text.find(quoted) != std::string_view::npos && isHidden(quoted)) {
@@ -207,7 +222,7 @@ bool quotesOptions(std::string_view message, const std::string& uri) {
         return std::ranges::any_of(
             wordsOf(text), [&](std::string_view word) { return holdsWord(message, word) && isHidden(word); });
     };
-    return quotes(switches) || quotes(asTheServerReadsThem(switches));
+    return std::ranges::any_of(echoes, isEchoed) || quotes(switches) || quotes(read);
 }
 
 /// Whether the server refuses a connection without the options in the same words. Then its refusal holds
