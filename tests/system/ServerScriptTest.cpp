@@ -80,39 +80,6 @@ TEST(ServerScript, AsRootGivesAFolderToTheServersUserOnlyToStartAServerInIt) {
     EXPECT_EQ(ownerOf(folder.path()), nobody->pw_uid);
 }
 
-TEST(ServerScript, DumpsWithoutGivingAPasswordToWhoeverMadeTheSocket) {
-    const TempFolder folder;
-    // A socket of another user's, which asks whoever connects for a password in the clear.
-    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
-    (folder.path() / ".s.PGSQL.5432").string().copy(address.sun_path, sizeof(address.sun_path) - 1);
-    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
-    std::string heard;
-    std::thread trap([&] {
-        for (int client; (client = accept(listener, nullptr, nullptr)) >= 0; close(client)) {
-            std::array<char, 512> buffer{};
-            if (read(client, buffer.data(), buffer.size()) > 0) {
-                constexpr std::array<char, 9> kAskForPassword = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
-                EXPECT_EQ(write(client, kAskForPassword.data(), kAskForPassword.size()), 9);
-                // The answer, or nothing when the client gives up.
-                if (const ssize_t count = read(client, buffer.data(), buffer.size()); count > 0) {
-                    heard.append(buffer.data(), static_cast<std::size_t>(count));
-                }
-            }
-        }
-    });
-
-    HostProcess script({"PGPASSWORD=hunter2", POSTGRESQL_SCRIPT, "dump", folder.path().string()}, "env");
-    EXPECT_EQ(script.wait(), EXIT_FAILURE);
-    shutdown(listener, SHUT_RDWR);
-    trap.join();
-    close(listener);
-
-    EXPECT_THAT(heard, Not(HasSubstr("hunter2")));
-    EXPECT_THAT(script.errors(), AllOf(HasSubstr("no password supplied"), Not(HasSubstr("password file"))));
-}
-
 /// What stat tells of each path under `place` but those under `kept`: owner, mode, size and times, so that a
 /// change of content or of owner shows. Links are not followed.
 using Look = std::map<fs::path, std::tuple<uid_t, gid_t, mode_t, off_t, long, long>>;
@@ -289,6 +256,14 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
              giveAway(place / "folder");
          },
          "folder belongs to another user; start it as that user", By::Root},
+        {"a folder of root's that holds another user's server", "start", "folder",
+         [](const fs::path& place) {
+             fs::create_directories(place / "folder" / "data");
+             writeFile(place / "folder" / "data" / "PG_VERSION", "15\n");
+             giveAway(place / "folder" / "data" / "PG_VERSION");
+             giveAway(place / "folder" / "data");
+         },
+         "the server in", By::Root},
         {"another user's server whose process is another server's", "stop", "folder",
          [&](const fs::path& place) {
              fs::create_directories(place / "folder" / "data");
@@ -306,6 +281,18 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
          [](const fs::path& place) {
              fs::create_directory(place / "folder");
              fs::permissions(place / "folder", fs::perms::all);
+         },
+         "others may change", By::Root},
+        {"a folder of root's that others may write in but not rename from", "start", "folder",
+         [](const fs::path& place) {
+             fs::create_directory(place / "folder");
+             fs::permissions(place / "folder", fs::perms::all | fs::perms::sticky_bit);
+         },
+         "others may change", By::Root},
+        {"a folder of root's in one that others may write in", "start", "open/folder",
+         [](const fs::path& place) {
+             fs::create_directories(place / "open" / "folder");
+             fs::permissions(place / "open", fs::perms::all);
          },
          "others may change", By::Root},
         {"a folder of root's in a folder of another user's", "start", "theirs/folder",
@@ -338,6 +325,12 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
          "others may change", By::Root},
         {"a name with a comma, dumped", "dump", "mine,theirs", emptyFolder("mine,theirs"), "holds a comma"},
         {"a name with spaces", "start", "my alarms", emptyFolder("my alarms"), ""},
+        {"a folder where a killed server left its lock file", "start", "folder",
+         [](const fs::path& place) {
+             fs::create_directory(place / "folder");
+             writeFile(place / "folder" / ".s.PGSQL.5432.lock", "2147483646\n", fs::perms::all);
+         },
+         ""},
         {"a name with signs that a connection string encodes", "start", "50% & #1", emptyFolder("50% & #1"),
          ""},
         {"a restart in a folder of its own server", "start", "folder",
@@ -392,6 +385,46 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
         EXPECT_EQ(lookOf(place, kept), before);
         EXPECT_TRUE(runs(otherFolder));
     }
+}
+
+TEST(ServerScript, DumpsWithoutGivingAPasswordToWhoeverMadeTheSocket) {
+    const TempFolder folder;
+    // A socket of another user's, which asks whoever connects for a password in the clear.
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+    (folder.path() / ".s.PGSQL.5432").string().copy(address.sun_path, sizeof(address.sun_path) - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    std::string heard;
+    std::thread trap([&] {
+        for (int client; (client = accept(listener, nullptr, nullptr)) >= 0; close(client)) {
+            std::array<char, 512> buffer{};
+            if (read(client, buffer.data(), buffer.size()) > 0) {
+                constexpr std::array<char, 9> kAskForPassword = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
+                EXPECT_EQ(write(client, kAskForPassword.data(), kAskForPassword.size()), 9);
+                // The answer, or nothing when the client gives up.
+                if (const ssize_t count = read(client, buffer.data(), buffer.size()); count > 0) {
+                    heard.append(buffer.data(), static_cast<std::size_t>(count));
+                }
+            }
+        }
+    });
+
+    // Every way in which libpq would find a password.
+    const TempFolder files;
+    writeFile(files.path() / "pgpass", "*:*:*:*:hunter2\n");
+    writeFile(files.path() / "services", "[trap]\npassword=hunter2\n");
+    HostProcess script({"PGPASSWORD=hunter2", "PGPASSFILE=" + (files.path() / "pgpass").string(),
+                        "PGSERVICEFILE=" + (files.path() / "services").string(), "PGSERVICE=trap",
+                        POSTGRESQL_SCRIPT, "dump", folder.path().string()},
+                       "env");
+    EXPECT_EQ(script.wait(), EXIT_FAILURE);
+    shutdown(listener, SHUT_RDWR);
+    trap.join();
+    close(listener);
+
+    EXPECT_THAT(heard, Not(HasSubstr("hunter2")));
+    EXPECT_THAT(script.errors(), AllOf(HasSubstr("no password supplied"), Not(HasSubstr("password file"))));
 }
 
 }  // namespace
