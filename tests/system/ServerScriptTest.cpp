@@ -295,6 +295,12 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
              fs::permissions(place / "open", fs::perms::all);
          },
          "others may change", By::Root},
+        {"a folder of root's in one that the server's user cannot reach", "start", "private/folder",
+         [](const fs::path& place) {
+             fs::create_directories(place / "private" / "folder");
+             fs::permissions(place / "private", fs::perms::owner_all);
+         },
+         "the server's user cannot reach", By::Root},
         {"a folder of root's in a folder of another user's", "start", "theirs/folder",
          [](const fs::path& place) {
              fs::create_directories(place / "theirs" / "folder");
@@ -331,8 +337,8 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
              writeFile(place / "folder" / ".s.PGSQL.5432.lock", "2147483646\n", fs::perms::all);
          },
          ""},
-        {"a name with signs that a connection string encodes", "start", "50% & #1", emptyFolder("50% & #1"),
-         ""},
+        {"a name with signs that a connection string encodes", "start", "50% & #1 a=b @c",
+         emptyFolder("50% & #1 a=b @c"), ""},
         {"a restart in a folder of its own server", "start", "folder",
          [](const fs::path& place) {
              fs::create_directory(place / "folder");
@@ -387,17 +393,27 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
     }
 }
 
-TEST(ServerScript, DumpsWithoutGivingAPasswordToWhoeverMadeTheSocket) {
-    const TempFolder folder;
+TEST(ServerScript, DumpsAsTheFoldersOwnerWithoutGivingAPasswordToWhoeverMadeTheSocket) {
+    const TempFolder outer;
+    fs::permissions(outer.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    const fs::path folder = outer.path() / "theirs";
+    fs::create_directory(folder);
+    giveAway(folder);
     // A socket of another user's, which asks whoever connects for a password in the clear.
     const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
-    (folder.path() / ".s.PGSQL.5432").string().copy(address.sun_path, sizeof(address.sun_path) - 1);
+    (folder / ".s.PGSQL.5432").string().copy(address.sun_path, sizeof(address.sun_path) - 1);
     ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    fs::permissions(folder / ".s.PGSQL.5432", fs::perms::all);
     ASSERT_EQ(listen(listener, 4), 0);
     std::string heard;
+    std::vector<uid_t> callers;
     std::thread trap([&] {
         for (int client; (client = accept(listener, nullptr, nullptr)) >= 0; close(client)) {
+            ucred caller{};
+            socklen_t size = sizeof(caller);
+            EXPECT_EQ(getsockopt(client, SOL_SOCKET, SO_PEERCRED, &caller, &size), 0);
+            callers.push_back(caller.uid);
             std::array<char, 512> buffer{};
             if (read(client, buffer.data(), buffer.size()) > 0) {
                 constexpr std::array<char, 9> kAskForPassword = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
@@ -416,13 +432,14 @@ TEST(ServerScript, DumpsWithoutGivingAPasswordToWhoeverMadeTheSocket) {
     writeFile(files.path() / "services", "[trap]\npassword=hunter2\n");
     HostProcess script({"PGPASSWORD=hunter2", "PGPASSFILE=" + (files.path() / "pgpass").string(),
                         "PGSERVICEFILE=" + (files.path() / "services").string(), "PGSERVICE=trap",
-                        POSTGRESQL_SCRIPT, "dump", folder.path().string()},
+                        POSTGRESQL_SCRIPT, "dump", folder.string()},
                        "env");
     EXPECT_EQ(script.wait(), EXIT_FAILURE);
     shutdown(listener, SHUT_RDWR);
     trap.join();
     close(listener);
 
+    EXPECT_THAT(callers, ElementsAre(ownerOf(folder)));
     EXPECT_THAT(heard, Not(HasSubstr("hunter2")));
     EXPECT_THAT(script.errors(), AllOf(HasSubstr("no password supplied"), Not(HasSubstr("password file"))));
 }
