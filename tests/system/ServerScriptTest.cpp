@@ -161,6 +161,24 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
     const auto emptyFolder = [](const char* name) {
         return [name](const fs::path& place) { fs::create_directory(place / name); };
     };
+    const auto emptyFolderOfNobody = [](const char* name) {
+        return [name](const fs::path& place) {
+            fs::create_directory(place / name);
+            giveAway(place / name);
+        };
+    };
+    /// Makes `folder` hold what the other server's data folder shows of its identity and process, all
+    /// `user`'s.
+    const auto copyOfTheOtherServer = [&](const fs::path& folder, const char* user) {
+        fs::create_directory(folder / "data");
+        for (const char* file : {"PG_VERSION", "postmaster.pid"}) {
+            fs::copy_file(otherFolder / "data" / file, folder / "data" / file);
+            fs::permissions(folder / "data" / file, fs::perms::others_read, fs::perm_options::add);
+            giveAway(folder / "data" / file, user);
+        }
+        giveAway(folder / "data", user);
+        giveAway(folder, user);
+    };
     const auto folderWithFile = [](const char* entry) {
         return [entry](const fs::path& place) {
             fs::create_directory(place / "folder");
@@ -250,11 +268,7 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
              }
          },
          "folder/.s.PGSQL.5432 is no socket"},
-        {"an empty folder of another user's", "start", "folder",
-         [](const fs::path& place) {
-             fs::create_directory(place / "folder");
-             giveAway(place / "folder");
-         },
+        {"an empty folder of another user's", "start", "folder", emptyFolderOfNobody("folder"),
          "folder belongs to another user; start it as that user", By::Root},
         {"a folder of root's that holds another user's server", "start", "folder",
          [](const fs::path& place) {
@@ -266,15 +280,8 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
          "the server in", By::Root},
         {"another user's server whose process is another server's", "stop", "folder",
          [&](const fs::path& place) {
-             fs::create_directories(place / "folder" / "data");
-             for (const char* file : {"PG_VERSION", "postmaster.pid"}) {
-                 fs::copy_file(otherFolder / "data" / file, place / "folder" / "data" / file);
-                 fs::permissions(place / "folder" / "data" / file, fs::perms::others_read,
-                                 fs::perm_options::add);
-                 giveAway(place / "folder" / "data" / file);
-             }
-             giveAway(place / "folder" / "data");
-             giveAway(place / "folder");
+             fs::create_directory(place / "folder");
+             copyOfTheOtherServer(place / "folder", "nobody");
          },
          "belongs to another user; stop it as that user", By::Root},
         {"a folder of root's that others may write in", "start", "folder",
@@ -319,13 +326,8 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
          "others may change", By::Root},
         {"a server of the server's user in a folder of another user's, stopped", "stop", "theirs/folder",
          [&](const fs::path& place) {
-             fs::create_directories(place / "theirs" / "folder" / "data");
-             for (const char* file : {"PG_VERSION", "postmaster.pid"}) {
-                 fs::copy_file(otherFolder / "data" / file, place / "theirs" / "folder" / "data" / file);
-                 giveAway(place / "theirs" / "folder" / "data" / file, "postgres");
-             }
-             giveAway(place / "theirs" / "folder" / "data", "postgres");
-             giveAway(place / "theirs" / "folder", "postgres");
+             fs::create_directories(place / "theirs" / "folder");
+             copyOfTheOtherServer(place / "theirs" / "folder", "postgres");
              giveAway(place / "theirs");
          },
          "others may change", By::Root},
@@ -348,12 +350,7 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
              }
          },
          ""},
-        {"a user's own folder, without root", "start", "mine",
-         [](const fs::path& place) {
-             fs::create_directory(place / "mine");
-             giveAway(place / "mine");
-         },
-         "", By::Nobody},
+        {"a user's own folder, without root", "start", "mine", emptyFolderOfNobody("mine"), "", By::Nobody},
     };
     for (const Folder& folder : folders) {
         SCOPED_TRACE(folder.story);
