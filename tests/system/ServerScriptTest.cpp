@@ -128,12 +128,13 @@ void writeFile(const fs::path& file, const char* text,
 enum class By { Tester, Root, Nobody };
 
 /// Runs the script in `place`, with a CDPATH that may hold other folders of the same names.
-HostProcess inPlace(const fs::path& place, const std::vector<std::string>& arguments, By by = By::Tester) {
+HostProcess inPlace(const fs::path& place, const std::vector<std::string>& arguments, By by = By::Tester,
+                    const fs::path& script = POSTGRESQL_SCRIPT) {
     std::vector<std::string> command = {"-C", place.string(), "CDPATH=" + (place / "elsewhere").string()};
     if (by == By::Nobody && geteuid() == 0) {
         command.insert(command.end(), {"runuser", "-u", "nobody", "--"});
     }
-    command.push_back(POSTGRESQL_SCRIPT);
+    command.push_back(script);
     command.insert(command.end(), arguments.begin(), arguments.end());
     return HostProcess(command, "env");
 }
@@ -144,29 +145,70 @@ bool runs(const fs::path& serverFolder) {
     return pidFile >> pid && kill(pid, 0) == 0;
 }
 
+/// A folder as the script is given it, and what the script must do with it.
+struct Folder {
+    const char* story;
+    std::string action;
+    std::string name;  ///< As given, in the place where the script runs.
+    std::function<void(const fs::path& place)> make;
+    /// What the one line of a refusal says, after the script's name; empty where the action must work.
+    std::string refusal;
+    By by = By::Tester;
+};
+
+auto emptyFolder(const char* name) {
+    return [name](const fs::path& place) { fs::create_directory(place / name); };
+}
+
+auto emptyFolderOfNobody(const char* name) {
+    return [name](const fs::path& place) {
+        fs::create_directory(place / name);
+        giveAway(place / name);
+    };
+}
+
+/// Makes the folder in a place of its own, and has `script` act on it: a refusal changes nothing, and a start
+/// makes a private server that its connection string reaches. Nothing outside the folder changes, and the
+/// server in `otherFolder` goes on running.
+void expectTakenAsItIs(const Folder& folder, const fs::path& otherFolder,
+                       const fs::path& script = POSTGRESQL_SCRIPT) {
+    SCOPED_TRACE(folder.story);
+    const TempFolder temporary;
+    const fs::path place = fs::canonical(temporary.path());  // as the script names it
+    // The server's user must reach its folder.
+    fs::permissions(place, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    folder.make(place);
+    const fs::path kept = folder.refusal.empty() ? place / folder.name : fs::path();
+    const Look before = lookOf(place, kept);
+
+    HostProcess run = inPlace(place, {folder.action, folder.name}, folder.by, script);
+    const int status = run.wait();
+
+    if (folder.refusal.empty()) {
+        // A private server in the folder, which its connection string reaches.
+        EXPECT_EQ(status, EXIT_SUCCESS) << run.errors();
+        EXPECT_EQ(fs::status(kept / ".s.PGSQL.5432").permissions(), fs::perms::owner_all);
+        EXPECT_NO_THROW(db::makeDriver(run.output().substr(0, run.output().find('\n')))->connect())
+            << run.output();
+    } else {
+        EXPECT_EQ(status, EXIT_FAILURE);
+        EXPECT_THAT(run.errors(), AllOf(StartsWith(script.string() + ": "), HasSubstr(folder.refusal)));
+        EXPECT_EQ(std::ranges::count(run.errors(), '\n'), 1) << run.errors();
+        EXPECT_EQ(run.output(), "");
+    }
+    if (run.output().starts_with("postgresql://")) {
+        HostProcess stop = inPlace(place, {"stop", folder.name}, folder.by, script);
+        EXPECT_EQ(stop.wait(), EXIT_SUCCESS) << stop.errors();
+    }
+    EXPECT_EQ(lookOf(place, kept), before);
+    EXPECT_TRUE(runs(otherFolder));
+}
+
 TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
     const bool isRoot = geteuid() == 0;
     // Another server beside, which no action in another folder may reach.
     const OwnServer other;
     const fs::path& otherFolder = other.folder();
-    struct Folder {
-        const char* story;
-        std::string action;
-        std::string name;  ///< As given, in the place where the script runs.
-        std::function<void(const fs::path& place)> make;
-        /// What the one line of a refusal says, after the script's name; empty where the action must work.
-        std::string refusal;
-        By by = By::Tester;
-    };
-    const auto emptyFolder = [](const char* name) {
-        return [name](const fs::path& place) { fs::create_directory(place / name); };
-    };
-    const auto emptyFolderOfNobody = [](const char* name) {
-        return [name](const fs::path& place) {
-            fs::create_directory(place / name);
-            giveAway(place / name);
-        };
-    };
     /// Makes `folder` hold what the other server's data folder shows of its identity and process, all
     /// `user`'s.
     const auto copyOfTheOtherServer = [&](const fs::path& folder, const char* user) {
@@ -350,44 +392,35 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
              }
          },
          ""},
-        {"a user's own folder, without root", "start", "mine", emptyFolderOfNobody("mine"), "", By::Nobody},
     };
     for (const Folder& folder : folders) {
-        SCOPED_TRACE(folder.story);
-        if (folder.by == By::Root && !isRoot) {
-            continue;
+        if (folder.by != By::Root || isRoot) {
+            expectTakenAsItIs(folder, otherFolder);
         }
-        const TempFolder temporary;
-        const fs::path place = fs::canonical(temporary.path());  // as the script names it
-        // The server's user must reach its folder.
-        fs::permissions(place, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-        folder.make(place);
-        const fs::path kept = folder.refusal.empty() ? place / folder.name : fs::path();
-        const Look before = lookOf(place, kept);
-
-        HostProcess script = inPlace(place, {folder.action, folder.name}, folder.by);
-        const int status = script.wait();
-
-        if (folder.refusal.empty()) {
-            // A private server in the folder, which its connection string reaches.
-            EXPECT_EQ(status, EXIT_SUCCESS) << script.errors();
-            EXPECT_EQ(fs::status(kept / ".s.PGSQL.5432").permissions(), fs::perms::owner_all);
-            EXPECT_NO_THROW(db::makeDriver(script.output().substr(0, script.output().find('\n')))->connect())
-                << script.output();
-        } else {
-            EXPECT_EQ(status, EXIT_FAILURE);
-            EXPECT_THAT(script.errors(),
-                        AllOf(StartsWith(std::string(POSTGRESQL_SCRIPT) + ": "), HasSubstr(folder.refusal)));
-            EXPECT_EQ(std::ranges::count(script.errors(), '\n'), 1) << script.errors();
-            EXPECT_EQ(script.output(), "");
-        }
-        if (script.output().starts_with("postgresql://")) {
-            HostProcess stop = inPlace(place, {"stop", folder.name}, folder.by);
-            EXPECT_EQ(stop.wait(), EXIT_SUCCESS) << stop.errors();
-        }
-        EXPECT_EQ(lookOf(place, kept), before);
-        EXPECT_TRUE(runs(otherFolder));
     }
+}
+
+/// Whether `user` may run `program`, which each folder on its way must let them reach.
+bool mayRun(const char* user, const fs::path& program) {
+    HostProcess check({"-u", user, "--", "test", "-x", program.string()}, "runuser");
+    return check.wait() == EXIT_SUCCESS;
+}
+
+TEST(ServerScript, StartsInAUsersOwnFolderWithoutRootWhereverTheCheckoutLies) {
+    // Root runs it as nobody, who may not reach the checkout: from a copy in a place that they can reach.
+    const TempFolder copies;
+    fs::permissions(copies.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    const fs::path script = copies.path() / "postgresql";
+    fs::copy_file(POSTGRESQL_SCRIPT, script);
+    fs::permissions(script, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    if (geteuid() == 0 && !mayRun("nobody", script)) {
+        GTEST_SKIP() << "nobody cannot reach " << script
+                     << ", for the temporary folders lie where they cannot";
+    }
+    const OwnServer other;
+    expectTakenAsItIs(
+        {"a user's own folder, without root", "start", "mine", emptyFolderOfNobody("mine"), "", By::Nobody},
+        other.folder(), script);
 }
 
 TEST(ServerScript, DumpsAsTheFoldersOwnerWithoutGivingAPasswordToWhoeverMadeTheSocket) {
