@@ -2,6 +2,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -221,6 +222,10 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
         giveAway(folder / "data", user);
         giveAway(folder, user);
     };
+    const auto anotherUsersServer = [&](const fs::path& place) {
+        fs::create_directory(place / "folder");
+        copyOfTheOtherServer(place / "folder", "nobody");
+    };
     const auto folderWithFile = [](const char* entry) {
         return [entry](const fs::path& place) {
             fs::create_directory(place / "folder");
@@ -234,7 +239,8 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
             fs::create_symlink(place / "aim", place / "folder" / entry);
         };
     };
-    const std::string signs = "holds a quote, a backtick, $, a backslash, a comma or a control character";
+    const std::string signs = "holds a quote, a backtick, $, a backslash or a comma";
+    const std::string control = "holds a control character";
     const Folder folders[] = {
         {"a link to another user's folder", "start", "link",
          [](const fs::path& place) {
@@ -252,13 +258,15 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
         {"a name with a backtick", "start", "tick`id`", emptyFolder("tick`id`"), signs},
         {"a name with a command", "start", "inj$(id>&2)", emptyFolder("inj$(id>&2)"), signs},
         {"a name with a backslash", "start", "back\\slash", emptyFolder("back\\slash"), signs},
-        {"a name with a line break", "start", "two\nlines", emptyFolder("two\nlines"), signs},
+        {"a name with a line break", "start", "two\nlines", emptyFolder("two\nlines"), control},
+        {"a name with a line break, stopped", "stop", "two\nlines", emptyFolder("two\nlines"), control},
+        {"a name with a line break, dumped", "dump", "two\nlines", emptyFolder("two\nlines"), control},
         {"a name that ends in a line break", "start", "line\n",
          [](const fs::path& place) {
              fs::create_directory(place / "line\n");
              fs::create_directory(place / "line");
          },
-         signs},
+         control},
         {"a name with a comma", "start", "mine,theirs", emptyFolder("mine,theirs"), signs},
         {"a name that ends in a space", "start", "mine ",
          [](const fs::path& place) {
@@ -320,11 +328,7 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
              giveAway(place / "folder" / "data");
          },
          "the server in", By::Root},
-        {"another user's server whose process is another server's", "stop", "folder",
-         [&](const fs::path& place) {
-             fs::create_directory(place / "folder");
-             copyOfTheOtherServer(place / "folder", "nobody");
-         },
+        {"another user's server whose process is another server's", "stop", "folder", anotherUsersServer,
          "belongs to another user; stop it as that user", By::Root},
         {"a folder of root's that others may write in", "start", "folder",
          [](const fs::path& place) {
@@ -373,6 +377,21 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
              giveAway(place / "theirs");
          },
          "others may change", By::Root},
+        {"another user's server, dumped", "dump", "folder", anotherUsersServer,
+         "belongs to another user; dump it as that user", By::Root},
+        {"another user's folder whose pid file would keep a status check waiting", "start", "folder",
+         [](const fs::path& place) {
+             fs::create_directories(place / "folder" / "data");
+             writeFile(place / "folder" / "data" / "PG_VERSION", "15\n");
+             ASSERT_EQ(
+                 mkfifo((place / "folder" / "data" / "postmaster.pid").c_str(), S_IRUSR | S_IWUSR | S_IROTH),
+                 0);
+             for (const char* entry :
+                  {"folder/data/PG_VERSION", "folder/data/postmaster.pid", "folder/data", "folder"}) {
+                 giveAway(place / entry);
+             }
+         },
+         "folder belongs to another user; start it as that user", By::Root},
         {"a name with a comma, dumped", "dump", "mine,theirs", emptyFolder("mine,theirs"), "holds a comma"},
         {"a name with spaces", "start", "my alarms", emptyFolder("my alarms"), ""},
         {"a folder where a killed server left its lock file", "start", "folder",
@@ -423,55 +442,194 @@ TEST(ServerScript, StartsInAUsersOwnFolderWithoutRootWhereverTheCheckoutLies) {
         other.folder(), script);
 }
 
-TEST(ServerScript, DumpsAsTheFoldersOwnerWithoutGivingAPasswordToWhoeverMadeTheSocket) {
+/// What a process was started with: its environment, its session and where its standard streams lead.
+struct Lending {
+    std::string environment;
+    pid_t session = 0;
+    std::vector<std::string> streams;
+};
+Lending lendingOf(pid_t process) {
+    const fs::path proc = "/proc/" + std::to_string(process);
+    Lending lending{contentOf(proc / "environ"), getsid(process), {}};
+    for (const char* stream : {"0", "1", "2"}) {
+        lending.streams.push_back(fs::read_symlink(proc / "fd" / stream).string());
+    }
+    return lending;
+}
+
+/// A caller whose environment holds secrets, which no one else may read.
+const std::vector<std::string> kSecretEnvironment = {"PGPASSWORD=hunter2", "ALARMSTORE_TOKEN=hunter2"};
+
+/// As root, the server's user must not see the caller's environment, nor reach its session or terminal.
+void expectLentNothing(const Lending& lending) {
+    if (geteuid() == 0) {
+        EXPECT_THAT(lending.environment, Not(HasSubstr("hunter2")));
+        EXPECT_NE(lending.session, getsid(0));
+    }
+}
+
+TEST(ServerScript, StartsWithEachSettingAsWrittenAndPrintsAStringThatReachesTheServer) {
+    const std::vector<std::pair<std::string, std::string>> settings = {
+        {"cluster_name", "it's `id` $(id>&2)"},
+        {"search_path", "$user,public"},
+        {"log_line_prefix", "%m [%p] "},
+        {"port", "5433"},
+    };
+    const TempFolder folder;
+    fs::permissions(folder.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    std::vector<std::string> command = kSecretEnvironment;
+    command.insert(command.end(), {POSTGRESQL_SCRIPT, "start", folder.path().string()});
+    for (const auto& [name, value] : settings) {
+        command.push_back(name + "=" + value);
+    }
+    HostProcess start(command, "env");
+    ASSERT_EQ(start.wait(), EXIT_SUCCESS) << start.errors();
+    std::map<std::string, std::string> shown;
+    EXPECT_NO_THROW({
+        const auto connection =
+            db::makeDriver(start.output().substr(0, start.output().find('\n')))->connect();
+        for (const auto& [name, value] : settings) {
+            const auto row = connection->query("show " + name);
+            shown[name] = row->next() ? row->text(0) : "";
+        }
+    }) << start.output();
+    std::ifstream pidFile(folder.path() / "data" / "postmaster.pid");
+    pid_t server = 0;
+    pidFile >> server;
+    const Lending lending = lendingOf(server);
+    HostProcess stop({"stop", folder.path().string()}, POSTGRESQL_SCRIPT);
+    EXPECT_EQ(stop.wait(), EXIT_SUCCESS) << stop.errors();
+
+    for (const auto& [name, value] : settings) {
+        EXPECT_EQ(shown[name], value) << name;
+    }
+    EXPECT_EQ(start.errors(), "");
+    expectLentNothing(lending);
+
+    // The shell would have taken this for two commands, and left the server holding the script's output.
+    HostProcess refused({"start", folder.path().string(), "work_mem=4MB;id"}, POSTGRESQL_SCRIPT);
+    EXPECT_EQ(refused.wait(), EXIT_FAILURE);
+    EXPECT_THAT(refused.errors(), AllOf(HasSubstr("invalid value for parameter \"work_mem\": \"4MB;id\""),
+                                        Not(HasSubstr("uid="))));
+}
+
+TEST(ServerScript, AsRootShowsOfTheLogOnlyWhatTheServersUserMayRead) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root reads the log as another user";
+    }
+    const TempFolder secrets;
+    writeFile(secrets.path() / "secret", "a secret of root's\n");
+    // A server whose stop fails, and whose log the server's user has made one with root's file.
     const TempFolder outer;
     fs::permissions(outer.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-    const fs::path folder = outer.path() / "theirs";
-    fs::create_directory(folder);
-    giveAway(folder);
-    // A socket of another user's, which asks whoever connects for a password in the clear.
+    const fs::path folder = outer.path() / "folder";
+    fs::create_directories(folder / "data");
+    writeFile(folder / "data" / "PG_VERSION", "15\n");
+    writeFile(folder / "data" / "postmaster.pid", "2147483646\n");
+    fs::create_hard_link(secrets.path() / "secret", folder / "log");
+    for (const fs::path& path :
+         {folder / "data" / "PG_VERSION", folder / "data" / "postmaster.pid", folder / "data", folder}) {
+        giveAway(path, "postgres");
+    }
+
+    HostProcess stop({"stop", folder.string()}, POSTGRESQL_SCRIPT);
+    EXPECT_EQ(stop.wait(), EXIT_FAILURE);
+    EXPECT_THAT(stop.errors(), AllOf(HasSubstr("pg_ctl failed"), Not(HasSubstr("a secret of root's"))));
+}
+
+/// Listens on a socket at `path`, as `user` if one is named (root alone can), whom a client then sees as its
+/// peer.
+int listenAs(const fs::path& path, const char* user = nullptr) {
     const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
-    (folder / ".s.PGSQL.5432").string().copy(address.sun_path, sizeof(address.sun_path) - 1);
-    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-    fs::permissions(folder / ".s.PGSQL.5432", fs::perms::all);
-    ASSERT_EQ(listen(listener, 4), 0);
-    std::string heard;
-    std::vector<uid_t> callers;
-    std::thread trap([&] {
-        for (int client; (client = accept(listener, nullptr, nullptr)) >= 0; close(client)) {
-            ucred caller{};
-            socklen_t size = sizeof(caller);
-            EXPECT_EQ(getsockopt(client, SOL_SOCKET, SO_PEERCRED, &caller, &size), 0);
-            callers.push_back(caller.uid);
-            std::array<char, 512> buffer{};
-            if (read(client, buffer.data(), buffer.size()) > 0) {
-                constexpr std::array<char, 9> kAskForPassword = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
-                EXPECT_EQ(write(client, kAskForPassword.data(), kAskForPassword.size()), 9);
-                // The answer, or nothing when the client gives up.
-                if (const ssize_t count = read(client, buffer.data(), buffer.size()); count > 0) {
-                    heard.append(buffer.data(), static_cast<std::size_t>(count));
+    path.string().copy(address.sun_path, sizeof(address.sun_path) - 1);
+    EXPECT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    fs::permissions(path, fs::perms::all);
+    if (user == nullptr) {
+        EXPECT_EQ(listen(listener, 4), 0);
+        return listener;
+    }
+    const passwd* owner = getpwnam(user);
+    EXPECT_NE(owner, nullptr) << user;
+    if (const pid_t child = fork(); child == 0) {
+        _exit(owner != nullptr && setgid(owner->pw_gid) == 0 && setuid(owner->pw_uid) == 0 &&
+                      listen(listener, 4) == 0
+                  ? 0
+                  : 1);
+    } else {
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(status, 0);
+    }
+    return listener;
+}
+
+TEST(ServerScript, DumpsOnlyAServerOfTheServersUserAndGivesItNoPasswordNorAnythingOfTheCaller) {
+    const bool isRoot = geteuid() == 0;
+    // As root, a socket of the server's user and one of another user's; as anyone else, their own.
+    for (const char* server :
+         isRoot ? std::vector<const char*>{"postgres", "nobody"} : std::vector{"the tester"}) {
+        SCOPED_TRACE(server);
+        const bool isTheServersUser = server != std::string_view("nobody");
+        const TempFolder outer;
+        fs::permissions(outer.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        const fs::path folder = outer.path() / "folder";
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        // It asks whoever connects for a password in the clear, and meanwhile looks at what the caller lent.
+        const int listener = listenAs(folder / ".s.PGSQL.5432", isRoot ? server : nullptr);
+        std::string heard;
+        std::vector<uid_t> callers;
+        std::vector<Lending> lendings;
+        std::thread trap([&] {
+            for (int client; (client = accept(listener, nullptr, nullptr)) >= 0; close(client)) {
+                ucred caller{};
+                socklen_t size = sizeof(caller);
+                EXPECT_EQ(getsockopt(client, SOL_SOCKET, SO_PEERCRED, &caller, &size), 0);
+                callers.push_back(caller.uid);
+                std::array<char, 512> buffer{};
+                if (read(client, buffer.data(), buffer.size()) > 0) {
+                    lendings.push_back(lendingOf(caller.pid));
+                    constexpr std::array<char, 9> kAskForPassword = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
+                    EXPECT_EQ(write(client, kAskForPassword.data(), kAskForPassword.size()), 9);
+                    // The answer, or nothing when the client gives up.
+                    if (const ssize_t count = read(client, buffer.data(), buffer.size()); count > 0) {
+                        heard.append(buffer.data(), static_cast<std::size_t>(count));
+                    }
                 }
             }
+        });
+
+        // Every way in which libpq would find a password.
+        const TempFolder files;
+        writeFile(files.path() / "pgpass", "*:*:*:*:hunter2\n");
+        writeFile(files.path() / "services", "[trap]\npassword=hunter2\n");
+        std::vector<std::string> command = kSecretEnvironment;
+        command.insert(command.end(), {"PGPASSFILE=" + (files.path() / "pgpass").string(),
+                                       "PGSERVICEFILE=" + (files.path() / "services").string(),
+                                       "PGSERVICE=trap", POSTGRESQL_SCRIPT, "dump", folder.string()});
+        HostProcess script(command, "env");
+        EXPECT_EQ(script.wait(), EXIT_FAILURE);
+        shutdown(listener, SHUT_RDWR);
+        trap.join();
+        close(listener);
+
+        EXPECT_THAT(heard, Not(HasSubstr("hunter2")));
+        if (isTheServersUser) {
+            const passwd* dumper = getpwnam("postgres");
+            ASSERT_NE(dumper, nullptr);
+            EXPECT_THAT(callers, ElementsAre(isRoot ? dumper->pw_uid : geteuid()));
+            EXPECT_THAT(script.errors(),
+                        AllOf(HasSubstr("no password supplied"), Not(HasSubstr("password file"))));
+            ASSERT_THAT(lendings, SizeIs(1));
+            expectLentNothing(lendings.front());
+            EXPECT_THAT(lendings.front().streams,
+                        ElementsAre("/dev/null", StartsWith("pipe:"), StartsWith("pipe:")));
+        } else {
+            EXPECT_THAT(lendings, IsEmpty());
+            EXPECT_THAT(script.errors(), HasSubstr("requirepeer"));
         }
-    });
-
-    // Every way in which libpq would find a password.
-    const TempFolder files;
-    writeFile(files.path() / "pgpass", "*:*:*:*:hunter2\n");
-    writeFile(files.path() / "services", "[trap]\npassword=hunter2\n");
-    HostProcess script({"PGPASSWORD=hunter2", "PGPASSFILE=" + (files.path() / "pgpass").string(),
-                        "PGSERVICEFILE=" + (files.path() / "services").string(), "PGSERVICE=trap",
-                        POSTGRESQL_SCRIPT, "dump", folder.string()},
-                       "env");
-    EXPECT_EQ(script.wait(), EXIT_FAILURE);
-    shutdown(listener, SHUT_RDWR);
-    trap.join();
-    close(listener);
-
-    EXPECT_THAT(callers, ElementsAre(ownerOf(folder)));
-    EXPECT_THAT(heard, Not(HasSubstr("hunter2")));
-    EXPECT_THAT(script.errors(), AllOf(HasSubstr("no password supplied"), Not(HasSubstr("password file"))));
+    }
 }
 
 }  // namespace
