@@ -181,6 +181,7 @@ bool AlarmService::rename(const FdnUpdateSource& change) {
     m_current->updateNefdn(change, {}, newElement.front(), uncleared);
     CFMMergeMatchMgr::instance()->processNefdnUpdate(change.toNameValues());
     CFMClearMatchMgr::instance()->processNefdnUpdate(change.toNameValues(), uncleared);
+    m_matchKeeper->renamed(uncleared);
 
     const auto renameIn = [&](CLogMgrBase* log) {
         return log->updateNefdn(oldElement, static_cast<int>(newElement.front()), objects, change.neType);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "alarmstore/clearmatch/ClearMatchMgr.h"
 #include "alarmstore/common/StatusCodes.h"
@@ -77,6 +78,40 @@ void MatchKeeper::onPostProcess(PostProcess code, const AlarmHandles& alarms) {
         std::ranges::copy_if(alarms, std::back_inserter(m_ended), [&](const AlarmHandle& alarm) {
             return code == PostProcess::Cleared || alarm.read().isCleared();
         });
+    }
+}
+
+void MatchKeeper::renamed(const std::set<long>& moved) {
+    {
+        const MutexGuard guard(m_mutex);
+        if (std::ranges::none_of(moved, [&](long logId) { return m_holders.contains(logId); })) {
+            return;
+        }
+    }
+    // Gathered before the mutex is taken: the library sends its messages under its own locks, and
+    // onPostProcess takes the mutex.
+    AlarmHandles uncleared;
+    CurAlmMgr::instance(Table::CurrentAlarms)->getAlarmClearTable(uncleared);
+
+    const MutexGuard guard(m_mutex);
+    const auto keyOfHolder = [&](const AlarmHandle& alarm, std::string& key) {
+        return m_holders.contains(alarm.read().Csn) &&
+               QZFMAlarmDefineUtil::GetAlmMatchKeyByStrategy(alarm.read(), key, FM_INVALID_ID) == FM_SUCCESS;
+    };
+    std::unordered_map<std::string, long> movedHolders;
+    for (const AlarmHandle& alarm : uncleared) {
+        if (std::string key; moved.contains(alarm.read().Csn) && keyOfHolder(alarm, key)) {
+            movedHolders.emplace(std::move(key), alarm.read().Csn);
+        }
+    }
+    // Clear matching leaves a key that a moved alarm meets to the alarm that held it, and drops the moved
+    // one's entry. Ending the moved alarm must not free the key then.
+    for (const AlarmHandle& alarm : uncleared) {
+        if (std::string key; !moved.contains(alarm.read().Csn) && keyOfHolder(alarm, key)) {
+            if (const auto lost = movedHolders.find(key); lost != movedHolders.end()) {
+                m_holders.erase(lost->second);
+            }
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
     bool settle(const Faults& accepted, const AlarmHandles& takenIn);
     /// Every match() begins with this.
     void forgetEnded();
+    /// Follows clear matching through a rename that moved these uncleared alarms. One that now shares its key
+    /// with an alarm that stayed has lost it to that alarm.
+    void renamed(const std::set<long>& moved);
 
     void onPostProcess(PostProcess code, const AlarmHandles& alarms) override;
 

@@ -91,7 +91,8 @@ std::string redirectTrace(const std::string& database) {
 /// Names the feed, unless it may be a connection string that lacks its --db, which may hold a password.
 std::string cannotOpen(const std::string& feed, const std::string& error) {
     if (feed.find_first_of("=@") != std::string::npos || feed.find("://") != std::string::npos) {
-        return "cannot open the feed: " + error + "; a connection string goes after --db";
+        return "cannot open the feed: " + error +
+               "; its name is not shown, for it may be a connection string, which goes after --db";
     }
     return "cannot open the feed " + feed + ": " + error;
 }

@@ -230,6 +230,33 @@ TEST_P(AlarmService, ARenameReachesMemoryMatchingMergingAndTheHistory) {
     EXPECT_THAT(take({clearOf(fault(1, 1, kNow, "NE=2"))}), ElementsAre(live));
 }
 
+TEST_P(AlarmService, AnAlarmRenamedOntoAHeldKeyEndsByHandWithoutTakingTheHoldersClear) {
+    struct Case {
+        long serial;
+        bool held;  ///< whether an alarm of the new name holds the key already
+    };
+    const Case cases[] = {{5, true}, {0, true}, {5, false}, {0, false}};
+    for (int row = 0; const auto& [serial, held] : cases) {
+        SCOPED_TRACE(std::string(held ? "the key is held" : "the key is free") + ", serial " +
+                     std::to_string(serial));
+        const std::string from = "NE=Oslo" + std::to_string(row);
+        const std::string to = "NE=Bergen" + std::to_string(row++);
+        const long moved = take({fault(serial, 1, kNow, from)}).at(0);
+        const std::vector<long> holder = held ? take({fault(serial, 1, kNow, to)}) : std::vector<long>{};
+        ASSERT_THAT(holder, SizeIs(held ? 1 : 0));
+
+        ASSERT_TRUE(service().rename(renaming(from, to)));
+        clearByHand(moved);
+
+        if (held) {
+            EXPECT_EQ(take({clearOf(fault(serial, 1, kNow, to))}), holder) << "the holder keeps its clear";
+        }
+        const std::vector<long> next = take({fault(serial, 1, kNow + 1, to)});
+        ASSERT_THAT(next, SizeIs(1)) << "the key is free again";
+        EXPECT_EQ(take({clearOf(fault(serial, 1, kNow + 1, to), kNow + 1)}), next);
+    }
+}
+
 TEST_P(AlarmService, ARenameSurvivesARestart) {
     const long loaded = take({fault(1, 1)}).at(0);
     ASSERT_TRUE(service().stop());

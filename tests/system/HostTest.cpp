@@ -206,24 +206,22 @@ TEST(HostStart, WithoutArgumentsItSaysWhereItsFreshDatabaseIs) {
 TEST(HostStart, FailsWithOneLineOfReasonButWithoutThePasswordOrASummary) {
     const std::string unreachable = "postgresql://alice:secret@127.0.0.1:1/alarms";
     const std::string name = HOST_PROGRAM;
+    const std::string hidden =
+        name + ": cannot open the feed: No such file or directory; its name is not shown, for it "
+               "may be a connection string, which goes after --db\n";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--db", unreachable}, name + ": cannot start: "},
         {{"--db", "sqlite:"}, name + ": cannot start: "},
         {{"--db", "sqlite:/nowhere/alarms.db"},
          name + ": cannot start: SQLite: cannot open /nowhere/alarms.db: there is no folder /nowhere"},
         {{"/nowhere.tsv"}, name + ": cannot open the feed /nowhere.tsv: No such file or directory\n"},
-        {{unreachable},
-         name + ": cannot open the feed: No such file or directory; a connection string goes after --db\n"},
-        {{"host=db password=secret"},
-         name + ": cannot open the feed: No such file or directory; a connection string goes after --db\n"},
-        {{"Password=secret"},
-         name + ": cannot open the feed: No such file or directory; a connection string goes after --db\n"},
-        {{"host=/tmp/x password = secret"},
-         name + ": cannot open the feed: No such file or directory; a connection string goes after --db\n"},
-        {{"u:secret@localhost/db"},
-         name + ": cannot open the feed: No such file or directory; a connection string goes after --db\n"},
-        {{"POSTGRESQL://alice:secret@db/alarms"},
-         name + ": cannot open the feed: No such file or directory; a connection string goes after --db\n"},
+        {{unreachable}, hidden},
+        {{"host=db password=secret"}, hidden},
+        {{"Password=secret"}, hidden},
+        {{"host=/tmp/x password = secret"}, hidden},
+        {{"u:secret@localhost/db"}, hidden},
+        {{"POSTGRESQL://alice:secret@db/alarms"}, hidden},
+        {{"alarms@oslo.tsv"}, hidden},
         {{"--db", "sqlite:postgresql://alice:secret@/alarms"},
          name + ": cannot start: SQLite: cannot open a path that holds ://"},
         {{"/nowhere/a:b.tsv"}, name + ": cannot open the feed /nowhere/a:b.tsv: No such file or directory\n"},
