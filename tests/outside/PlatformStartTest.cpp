@@ -1,6 +1,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <iostream>
 
 #include "alarmstore/outside/Platform.h"
@@ -8,6 +9,7 @@
 #include "alarmstore/outside/dbbase/DBMaintain.h"
 #include "alarmstore/outside/dbbase/ServiceFlag.h"
 #include "alarmstore/outside/faultbase/IdMgr.h"
+#include "support/OwnServer.h"
 #include "support/PlatformTest.h"
 #include "support/TempFolder.h"
 
@@ -165,6 +167,40 @@ TEST(ConnectionString, ThatNoSlipMadeReachesTheServerWhoseErrorIsShown) {
         {uri + "&options=-c%20search_path%3Ddatabase&dbname=nosuchdb",
          "database \"nosuchdb\" does not exist"},
     });
+}
+
+/// How many logins the server's log tells of that gave a wrong password.
+long failedLogins(const OwnServer& server) {
+    constexpr std::string_view kFailed = "FATAL:  password authentication failed";
+    const std::string log = contentOf(server.folder() / "log");
+    long count = 0;
+    for (std::size_t at = log.find(kFailed); at != std::string::npos; at = log.find(kFailed, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+/// A server that locks an account after some failures, or a guard that bans a host, counts each attempt.
+TEST(ConnectionString, WithAWrongPasswordCostsOneLoginWhenNoPieceOfTheOptionsStandsWholeInTheRefusal) {
+    const OwnServer server;
+    {
+        const std::unique_ptr<db::Connection> trusted = db::makeDriver(server.connectionString())->connect();
+        trusted->execute("alter role alarmstore password 'right'");
+        std::ofstream(server.folder() / "data" / "pg_hba.conf") << "local all all scram-sha-256\n";
+        trusted->execute("select pg_reload_conf()");
+    }
+    const std::string uri = server.connectionString() + "&password=wrong";
+    // Each piece stands only inside a longer word: "on" and "auth" in "authentication".
+    for (const std::string& connectionString : {
+             uri + "&options=-cjit%3Don",
+             uri + "&options=-csearch_path%3Dauth",
+         }) {
+        const long before = failedLogins(server);
+        std::string error;
+        EXPECT_EQ(Platform::start(connectionString, error), FM_FAIL) << connectionString;
+        EXPECT_THAT(error, HasSubstr("password authentication failed for user")) << connectionString;
+        EXPECT_EQ(failedLogins(server) - before, 1) << connectionString;
+    }
 }
 
 /// Exits with 0 if the start fails, after writing its error. Permissions do not hold for root, so root starts

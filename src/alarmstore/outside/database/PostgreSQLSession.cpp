@@ -110,11 +110,16 @@ std::vector<std::string_view> wordsOf(std::string_view value) {
     return words;
 }
 
-bool holdsWord(std::string_view text, std::string_view word) {
-    for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
-        const std::size_t end = at + word.size();
-        if ((at == 0 || !isWordCharacter(text[at - 1])) &&
-            (end == text.size() || !isWordCharacter(text[end]))) {
+/// Whether `text` holds `piece` other than inside a longer word: no word character touches it on a side
+/// where the piece itself ends in one. A side that ends in a sign, or in a byte above ASCII, may touch
+/// anything.
+bool holdsWhole(std::string_view text, std::string_view piece) {
+    const bool isOpenBefore = !isWordCharacter(piece.front());
+    const bool isOpenAfter = !isWordCharacter(piece.back());
+    for (std::size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) {
+        const std::size_t end = at + piece.size();
+        if ((isOpenBefore || at == 0 || !isWordCharacter(text[at - 1])) &&
+            (isOpenAfter || end == text.size() || !isWordCharacter(text[end]))) {
             return true;
         }
     }
@@ -178,10 +183,10 @@ std::vector<std::string> echoesOf(std::string_view switches) {
 }
 
 /// Whether `message` quotes a switch of the options of `uri`, or a word of one, or echoes a piece of one,
-/// that no value shown in errors anyway holds. The switches are compared as they are written and as the
-/// server reads them. The server alone can judge them, and it quotes the one that it refuses. libpq never
-/// sees them: its own words, up to the first of the server's ("FATAL:  ..."), are shown whatever the options
-/// hold.
+/// that no value shown in errors anyway holds. A word or a piece counts only whole, not inside a longer word.
+/// The switches are compared as they are written and as the server reads them. The server alone can judge
+/// them, and it quotes the one that it refuses. libpq never sees them: its own words, up to the first of the
+/// server's ("FATAL:  ..."), are shown whatever the options hold.
 bool quotesOptions(std::string_view message, const std::string& uri) {
     const std::size_t fromServer = message.find(":  ");
     if (fromServer == std::string_view::npos) {
@@ -207,7 +212,7 @@ bool quotesOptions(std::string_view message, const std::string& uri) {
     };
     const std::vector<std::string> echoes = echoesOf(switches);
     const auto isEchoed = [&](std::string_view echo) {
-        return !echo.empty() && message.find(echo) != std::string_view::npos && isHidden(echo);
+        return !echo.empty() && holdsWhole(message, echo) && isHidden(echo);
     };
     std::string read;
     for (const std::string& echo : echoes) {
@@ -219,8 +224,9 @@ bool quotesOptions(std::string_view message, const std::string& uri) {
                 return true;
             }
         }
-        return std::ranges::any_of(
-            wordsOf(text), [&](std::string_view word) { return holdsWord(message, word) && isHidden(word); });
+        return std::ranges::any_of(wordsOf(text), [&](std::string_view word) {
+            return holdsWhole(message, word) && isHidden(word);
+        });
     };
     return std::ranges::any_of(echoes, isEchoed) || quotes(switches) || quotes(read);
 }
