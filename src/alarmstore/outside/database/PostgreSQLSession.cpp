@@ -151,10 +151,23 @@ std::vector<std::string> argumentsOf(std::string_view switches) {
 /// The server's switches that take no value. They may stand together before one that does, as in -Ec
 /// NAME=VALUE.
 constexpr std::string_view kBareSwitches = "bEeFijlnOPsT";
+/// Those that take one, glued to them or as the next argument. Only c and - take a setting.
+constexpr std::string_view kValueSwitches = "BCcDdfhkNprStW-";
+/// The server cuts a longer name short, at the start of a character, and quotes what is left.
+constexpr std::size_t kLongestName = 63;
 
-/// What the server may echo of the switches without quotes: each argument as it splits them, and each setting
-/// (-cNAME=VALUE, -c NAME=VALUE, --NAME=VALUE, also after bare switches) as written and as it reads it, with
-/// NAME's dashes taken for underscores, whole and as its NAME and VALUE.
+std::string_view cutShort(std::string_view name) {
+    std::size_t end = std::min(name.size(), kLongestName);
+    while (end > 0 && end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return name.substr(0, end);
+}
+
+/// What the server may echo of the switches without quotes: each argument as it splits them, each switch's
+/// value, and each setting (-cNAME=VALUE, -c NAME=VALUE, --NAME=VALUE, also after bare switches) as written
+/// and as it reads it, with NAME's dashes taken for underscores, whole and as its NAME and VALUE, and the
+/// VALUE also cut short as a name.
 std::vector<std::string> echoesOf(std::string_view switches) {
     const std::vector<std::string> arguments = argumentsOf(switches);
     std::vector<std::string> echoes;
@@ -163,19 +176,27 @@ std::vector<std::string> echoesOf(std::string_view switches) {
         const std::size_t taker = argument->starts_with('-') && *argument != "--"
                                       ? argument->find_first_not_of(kBareSwitches, 1)
                                       : std::string::npos;
-        if (taker == std::string::npos || ((*argument)[taker] != 'c' && (*argument)[taker] != '-')) {
+        if (taker == std::string::npos || kValueSwitches.find((*argument)[taker]) == std::string_view::npos) {
             continue;
         }
+        const bool takesSetting = (*argument)[taker] == 'c' || (*argument)[taker] == '-';
         std::string setting = argument->substr(taker + 1);
         if (setting.empty() && argument + 1 != arguments.end()) {
             setting = *++argument;
         }
         echoes.push_back(setting);
+        if (!takesSetting) {
+            continue;
+        }
         const std::size_t equals = std::min(setting.find('='), setting.size());
         std::replace(setting.begin(), setting.begin() + static_cast<std::ptrdiff_t>(equals), '-', '_');
         echoes.push_back(setting.substr(0, equals));
         if (equals < setting.size()) {
-            echoes.push_back(setting.substr(equals + 1));
+            const std::string_view value = std::string_view(setting).substr(equals + 1);
+            echoes.emplace_back(value);
+            if (value.size() > kLongestName) {
+                echoes.emplace_back(cutShort(value));
+            }
         }
         echoes.push_back(std::move(setting));
     }
@@ -183,10 +204,10 @@ std::vector<std::string> echoesOf(std::string_view switches) {
 }
 
 /// Whether `message` quotes a switch of the options of `uri`, or a word of one, or echoes a piece of one,
-/// that no value shown in errors anyway holds. A word or a piece counts only whole, not inside a longer word.
-/// The switches are compared as they are written and as the server reads them. The server alone can judge
-/// them, and it quotes the one that it refuses. libpq never sees them: its own words, up to the first of the
-/// server's ("FATAL:  ..."), are shown whatever the options hold.
+/// that no value shown in errors anyway holds. Each counts only whole, not inside a longer word. The switches
+/// are compared as they are written and as the server reads them. The server alone can judge them, and it
+/// quotes the one that it refuses. libpq never sees them: its own words, up to the first of the server's
+/// ("FATAL:  ..."), are shown whatever the options hold.
 bool quotesOptions(std::string_view message, const std::string& uri) {
     const std::size_t fromServer = message.find(":  ");
     if (fromServer == std::string_view::npos) {
@@ -220,7 +241,7 @@ bool quotesOptions(std::string_view message, const std::string& uri) {
     }
     const auto quotes = [&](std::string_view text) {
         for (const std::string_view quoted : quotedIn(message)) {
-            if (!quoted.empty() && text.find(quoted) != std::string_view::npos && isHidden(quoted)) {
+            if (!quoted.empty() && holdsWhole(text, quoted) && isHidden(quoted)) {
                 return true;
             }
         }
