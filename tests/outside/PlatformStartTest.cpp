@@ -1,6 +1,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <iostream>
 
 #include "alarmstore/outside/Platform.h"
@@ -8,6 +9,7 @@
 #include "alarmstore/outside/dbbase/DBMaintain.h"
 #include "alarmstore/outside/dbbase/ServiceFlag.h"
 #include "alarmstore/outside/faultbase/IdMgr.h"
+#include "support/OwnServer.h"
 #include "support/PlatformTest.h"
 #include "support/TempFolder.h"
 
@@ -126,6 +128,12 @@ TEST(ConnectionString, ThatTheServerRefusesGivesAnErrorWithoutItsPassword) {
         {uri + "&options=k9$Lm!2%23Qz", "options"},
         {uri + "&options=-ck9$Lm-!", "options"},
         {uri + "&options=--%D0%BF%D0%B0%D1%80%D0%BE%D0%BB%D1%8C", "options"},
+        // A value glued to its switch, and a name that the server cuts short before it quotes it.
+        {uri + "&options=-Shunter2", "options"},
+        {uri +
+             "&options=-csession_authorization%3Dalarm_reader_of_the_northern_region_network_hunter2_and_more_"
+             "words",
+         "options"},
         {uri + "&dbname=postgres/hunter2", "PGDATABASE"},
         {uri + "&user=alarmstore/hunter2", "PGUSER"},
         {uri + "&user=alarmstore!hunter2", "PGUSER"},
@@ -165,6 +173,48 @@ TEST(ConnectionString, ThatNoSlipMadeReachesTheServerWhoseErrorIsShown) {
         {uri + "&options=-c%20search_path%3Ddatabase&dbname=nosuchdb",
          "database \"nosuchdb\" does not exist"},
     });
+}
+
+/// How many logins the server's log tells of that gave a wrong password.
+long failedLogins(const OwnServer& server) {
+    constexpr std::string_view kFailed = "FATAL:  password authentication failed";
+    const std::string log = contentOf(server.folder() / "log");
+    long count = 0;
+    for (std::size_t at = log.find(kFailed); at != std::string::npos; at = log.find(kFailed, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+/// A server that locks an account after some failures, or a guard that bans a host, counts each attempt.
+TEST(ConnectionString, WithAWrongPasswordCostsOneLoginWhenNoPieceOfTheOptionsStandsWholeInTheRefusal) {
+    const OwnServer server;
+    {
+        const std::unique_ptr<db::Connection> trusted = db::makeDriver(server.connectionString())->connect();
+        trusted->execute("alter role alarmstore password 'right'");
+        trusted->execute("create role auditor login password 'right'");
+        std::ofstream(server.folder() / "data" / "pg_hba.conf") << "local all all scram-sha-256\n";
+        trusted->execute("select pg_reload_conf()");
+    }
+    const std::string uri = server.connectionString() + "&password=wrong";
+    // Without a user in the string, the refusal quotes one from PGUSER, which no shown value holds.
+    const std::string userless =
+        "postgresql:///postgres?host=" + server.folder().string() + "&password=wrong";
+    setenv("PGUSER", "auditor", 1);
+    // Each piece stands only inside a longer word: "on" and "auth" in "authentication", the quoted user in
+    // a schema's name.
+    for (const std::string& connectionString : {
+             uri + "&options=-cjit%3Don",
+             uri + "&options=-csearch_path%3Dauth",
+             userless + "&options=-csearch_path%3Dauditor_views",
+         }) {
+        const long before = failedLogins(server);
+        std::string error;
+        EXPECT_EQ(Platform::start(connectionString, error), FM_FAIL) << connectionString;
+        EXPECT_THAT(error, HasSubstr("password authentication failed for user")) << connectionString;
+        EXPECT_EQ(failedLogins(server) - before, 1) << connectionString;
+    }
+    unsetenv("PGUSER");
 }
 
 /// Exits with 0 if the start fails, after writing its error. Permissions do not hold for root, so root starts

@@ -2,8 +2,8 @@
 
 #include "alarmstore/logtables/AlarmLogMgr.h"
 #include "alarmstore/outside/alarmsql/DBUtil.h"
+#include "support/OwnServer.h"
 #include "support/Rows.h"
-#include "system/OwnServer.h"
 #include "system/SystemTest.h"
 
 namespace Kofafm::test {

@@ -4,7 +4,7 @@
 #include "alarmstore/outside/database/Access.h"
 #include "alarmstore/outside/dbbase/WithConnection.h"
 #include "support/Eventually.h"
-#include "system/OwnServer.h"
+#include "support/OwnServer.h"
 #include "system/SystemTest.h"
 
 namespace Kofafm::test {

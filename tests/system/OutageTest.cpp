@@ -1,9 +1,9 @@
 #include <thread>
 
 #include "support/Eventually.h"
+#include "support/OwnServer.h"
 #include "support/Seed.h"
 #include "system/Ledger.h"
-#include "system/OwnServer.h"
 #include "system/SystemTest.h"
 
 namespace Kofafm::test {

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "alarmstore/outside/database/Driver.h"
+#include "support/OwnServer.h"
 #include "support/PlatformTest.h"
 #include "system/HostProcess.h"
-#include "system/OwnServer.h"
 
 namespace Kofafm::test {
 namespace {

@@ -110,11 +110,16 @@ std::vector<std::string_view> wordsOf(std::string_view value) {
     return words;
 }
 
-bool holdsWord(std::string_view text, std::string_view word) {
-    for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
-        const std::size_t end = at + word.size();
-        if ((at == 0 || !isWordCharacter(text[at - 1])) &&
-            (end == text.size() || !isWordCharacter(text[end]))) {
+/// Whether `text` holds `piece` other than inside a longer word: no word character touches it on a side
+/// where the piece itself ends in one. A side that ends in a sign, or in a byte above ASCII, may touch
+/// anything.
+bool holdsWhole(std::string_view text, std::string_view piece) {
+    const bool isOpenBefore = !isWordCharacter(piece.front());
+    const bool isOpenAfter = !isWordCharacter(piece.back());
+    for (std::size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) {
+        const std::size_t end = at + piece.size();
+        if ((isOpenBefore || at == 0 || !isWordCharacter(text[at - 1])) &&
+            (isOpenAfter || end == text.size() || !isWordCharacter(text[end]))) {
             return true;
         }
     }
@@ -146,10 +151,23 @@ std::vector<std::string> argumentsOf(std::string_view switches) {
 /// The server's switches that take no value. They may stand together before one that does, as in -Ec
 /// NAME=VALUE.
 constexpr std::string_view kBareSwitches = "bEeFijlnOPsT";
+/// Those that take one, glued to them or as the next argument. Only c and - take a setting.
+constexpr std::string_view kValueSwitches = "BCcDdfhkNprStW-";
+/// The server cuts a longer name short, at the start of a character, and quotes what is left.
+constexpr std::size_t kLongestName = 63;
 
-/// What the server may echo of the switches without quotes: each argument as it splits them, and each setting
-/// (-cNAME=VALUE, -c NAME=VALUE, --NAME=VALUE, also after bare switches) as written and as it reads it, with
-/// NAME's dashes taken for underscores, whole and as its NAME and VALUE.
+std::string_view cutShort(std::string_view name) {
+    std::size_t end = std::min(name.size(), kLongestName);
+    while (end > 0 && end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return name.substr(0, end);
+}
+
+/// What the server may echo of the switches without quotes: each argument as it splits them, each switch's
+/// value, and each setting (-cNAME=VALUE, -c NAME=VALUE, --NAME=VALUE, also after bare switches) as written
+/// and as it reads it, with NAME's dashes taken for underscores, whole and as its NAME and VALUE, and the
+/// VALUE also cut short as a name.
 std::vector<std::string> echoesOf(std::string_view switches) {
     const std::vector<std::string> arguments = argumentsOf(switches);
     std::vector<std::string> echoes;
@@ -158,19 +176,27 @@ std::vector<std::string> echoesOf(std::string_view switches) {
         const std::size_t taker = argument->starts_with('-') && *argument != "--"
                                       ? argument->find_first_not_of(kBareSwitches, 1)
                                       : std::string::npos;
-        if (taker == std::string::npos || ((*argument)[taker] != 'c' && (*argument)[taker] != '-')) {
+        if (taker == std::string::npos || kValueSwitches.find((*argument)[taker]) == std::string_view::npos) {
             continue;
         }
+        const bool takesSetting = (*argument)[taker] == 'c' || (*argument)[taker] == '-';
         std::string setting = argument->substr(taker + 1);
         if (setting.empty() && argument + 1 != arguments.end()) {
             setting = *++argument;
         }
         echoes.push_back(setting);
+        if (!takesSetting) {
+            continue;
+        }
         const std::size_t equals = std::min(setting.find('='), setting.size());
         std::replace(setting.begin(), setting.begin() + static_cast<std::ptrdiff_t>(equals), '-', '_');
         echoes.push_back(setting.substr(0, equals));
         if (equals < setting.size()) {
-            echoes.push_back(setting.substr(equals + 1));
+            const std::string_view value = std::string_view(setting).substr(equals + 1);
+            echoes.emplace_back(value);
+            if (value.size() > kLongestName) {
+                echoes.emplace_back(cutShort(value));
+            }
         }
         echoes.push_back(std::move(setting));
     }
@@ -178,10 +204,10 @@ std::vector<std::string> echoesOf(std::string_view switches) {
 }
 
 /// Whether `message` quotes a switch of the options of `uri`, or a word of one, or echoes a piece of one,
-/// that no value shown in errors anyway holds. The switches are compared as they are written and as the
-/// server reads them. The server alone can judge them, and it quotes the one that it refuses. libpq never
-/// sees them: its own words, up to the first of the server's ("FATAL:  ..."), are shown whatever the options
-/// hold.
+/// that no value shown in errors anyway holds. Each counts only whole, not inside a longer word. The switches
+/// are compared as they are written and as the server reads them. The server alone can judge them, and it
+/// quotes the one that it refuses. libpq never sees them: its own words, up to the first of the server's
+/// ("FATAL:  ..."), are shown whatever the options hold.
 bool quotesOptions(std::string_view message, const std::string& uri) {
     const std::size_t fromServer = message.find(":  ");
     if (fromServer == std::string_view::npos) {
@@ -207,7 +233,7 @@ bool quotesOptions(std::string_view message, const std::string& uri) {
     };
     const std::vector<std::string> echoes = echoesOf(switches);
     const auto isEchoed = [&](std::string_view echo) {
-        return !echo.empty() && message.find(echo) != std::string_view::npos && isHidden(echo);
+        return !echo.empty() && holdsWhole(message, echo) && isHidden(echo);
     };
     std::string read;
     for (const std::string& echo : echoes) {
@@ -215,12 +241,13 @@ bool quotesOptions(std::string_view message, const std::string& uri) {
     }
     const auto quotes = [&](std::string_view text) {
         for (const std::string_view quoted : quotedIn(message)) {
-            if (!quoted.empty() && text.find(quoted) != std::string_view::npos && isHidden(quoted)) {
+            if (!quoted.empty() && holdsWhole(text, quoted) && isHidden(quoted)) {
                 return true;
             }
         }
-        return std::ranges::any_of(
-            wordsOf(text), [&](std::string_view word) { return holdsWord(message, word) && isHidden(word); });
+        return std::ranges::any_of(wordsOf(text), [&](std::string_view word) {
+            return holdsWhole(message, word) && isHidden(word);
+        });
     };
     return std::ranges::any_of(echoes, isEchoed) || quotes(switches) || quotes(read);
 }
