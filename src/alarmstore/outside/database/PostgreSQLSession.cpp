@@ -166,8 +166,7 @@ std::string_view cutShort(std::string_view name) {
 
 /// What the server may echo of the switches without quotes: each argument as it splits them, each switch's
 /// value, and each setting (-cNAME=VALUE, -c NAME=VALUE, --NAME=VALUE, also after bare switches) as written
-/// and as it reads it, with NAME's dashes taken for underscores, whole and as its NAME and VALUE, and the
-/// VALUE also cut short as a name.
+/// and as it reads it, with NAME's dashes taken for underscores, whole and as its NAME and VALUE.
 std::vector<std::string> echoesOf(std::string_view switches) {
     const std::vector<std::string> arguments = argumentsOf(switches);
     std::vector<std::string> echoes;
@@ -192,11 +191,7 @@ std::vector<std::string> echoesOf(std::string_view switches) {
         std::replace(setting.begin(), setting.begin() + static_cast<std::ptrdiff_t>(equals), '-', '_');
         echoes.push_back(setting.substr(0, equals));
         if (equals < setting.size()) {
-            const std::string_view value = std::string_view(setting).substr(equals + 1);
-            echoes.emplace_back(value);
-            if (value.size() > kLongestName) {
-                echoes.emplace_back(cutShort(value));
-            }
+            echoes.push_back(setting.substr(equals + 1));
         }
         echoes.push_back(std::move(setting));
     }
@@ -235,6 +230,10 @@ bool quotesOptions(std::string_view message, const std::string& uri) {
     const auto isEchoed = [&](std::string_view echo) {
         return !echo.empty() && holdsWhole(message, echo) && isHidden(echo);
     };
+    // Not among the echoes, whose words a cut would end in the middle.
+    const auto isEchoedCutShort = [&](std::string_view echo) {
+        return echo.size() > kLongestName && isEchoed(cutShort(echo));
+    };
     std::string read;
     for (const std::string& echo : echoes) {
         read += echo + ' ';
@@ -249,7 +248,8 @@ bool quotesOptions(std::string_view message, const std::string& uri) {
             return holdsWhole(message, word) && isHidden(word);
         });
     };
-    return std::ranges::any_of(echoes, isEchoed) || quotes(switches) || quotes(read);
+    return std::ranges::any_of(echoes, isEchoed) || std::ranges::any_of(echoes, isEchoedCutShort) ||
+           quotes(switches) || quotes(read);
 }
 
 /// Whether the server refuses a connection without the options in the same words. Then its refusal holds
