@@ -31,7 +31,8 @@ public:
     void take(AlarmHandles& batch);
     /// Acknowledges the alarms on and under an object.
     void acknowledge(const std::string& objectFdn, long operatorId, long time);
-    /// Renames an element everywhere. None of its alarms may be on their way in meanwhile.
+    /// Renames an element everywhere. None of its alarms, nor those of an element whose name it takes, may be
+    /// on their way in meanwhile.
     bool rename(const FdnUpdateSource& change);
 
     /// Stores now if much has come in since the last store. A source that can wait, such as a file, calls it

@@ -1,8 +1,10 @@
 #include "MatchKeeper.h"
 
 #include <algorithm>
+#include <list>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "alarmstore/clearmatch/ClearMatchMgr.h"
 #include "alarmstore/common/StatusCodes.h"
@@ -18,6 +20,45 @@ bool getsNoKey(const AlmRecord_t& fault) {
     return CAlmPersistSettingMgr::IsAlarmHasPersistFlag(fault) &&
            CAlmPersistSettingMgr::Instance()->GetPersistStyle() != 0;
 }
+
+/// Finds the uncleared alarms that a rename left where they were and whose key moved alarms now have as well.
+/// Every match key holds the element's FDN or the object's, so only an alarm that shares one of those with a
+/// moved alarm needs its key made.
+class StayersOnMovedKeys : public AlarmVisitor {
+public:
+    StayersOnMovedKeys(const std::set<long>& moved, const AlarmHandles& movedAlarms) : m_moved(moved) {
+        for (const AlarmHandle& alarm : movedAlarms) {
+            std::string key;
+            if (QZFMAlarmDefineUtil::GetAlmMatchKeyByStrategy(alarm.read(), key, FM_INVALID_ID) ==
+                FM_SUCCESS) {
+                m_movedTo[std::move(key)].push_back(alarm.read().Csn);
+                m_places.insert(alarm.read().NEFDNId);
+                m_places.insert(alarm.read().FDNId);
+            }
+        }
+    }
+
+    bool process(const AlmRecord_t& alarm) override {
+        std::string key;
+        if (!alarm.isCleared() && !m_moved.contains(alarm.Csn) &&
+            (m_places.contains(alarm.NEFDNId) || m_places.contains(alarm.FDNId)) &&
+            QZFMAlarmDefineUtil::GetAlmMatchKeyByStrategy(alarm, key, FM_INVALID_ID) == FM_SUCCESS &&
+            m_movedTo.contains(key)) {
+            m_found.emplace_back(alarm.Csn, std::move(key));
+        }
+        return true;
+    }
+
+    /// Each as its log id and key.
+    const std::vector<std::pair<long, std::string>>& found() const { return m_found; }
+    const std::vector<long>& movedTo(const std::string& key) const { return m_movedTo.at(key); }
+
+private:
+    const std::set<long>& m_moved;
+    std::unordered_map<std::string, std::vector<long>> m_movedTo;
+    std::unordered_set<std::string> m_places;
+    std::vector<std::pair<long, std::string>> m_found;
+};
 
 }  // namespace
 
@@ -82,34 +123,31 @@ void MatchKeeper::onPostProcess(PostProcess code, const AlarmHandles& alarms) {
 }
 
 void MatchKeeper::renamed(const std::set<long>& moved) {
+    std::list<long> movedHolders;
     {
         const MutexGuard guard(m_mutex);
-        if (std::ranges::none_of(moved, [&](long logId) { return m_holders.contains(logId); })) {
-            return;
-        }
+        std::ranges::copy_if(moved, std::back_inserter(movedHolders),
+                             [&](long logId) { return m_holders.contains(logId); });
+    }
+    if (movedHolders.empty()) {
+        return;
     }
     // Gathered before the mutex is taken: the library sends its messages under its own locks, and
     // onPostProcess takes the mutex.
-    AlarmHandles uncleared;
-    CurAlmMgr::instance(Table::CurrentAlarms)->getAlarmClearTable(uncleared);
+    CurAlmMgr& current = *CurAlmMgr::instance(Table::CurrentAlarms);
+    AlarmHandles movedAlarms;
+    ErrSeq goneMeanwhile;
+    current.getAlarmByLogId(movedHolders, movedAlarms, goneMeanwhile);
+    StayersOnMovedKeys stayers(moved, movedAlarms);
+    current.visitCurrentAlarm(&stayers);
 
+    // Clear matching leaves a key that moved alarms meet to the alarm that held it, and drops the moved ones'
+    // entries. Ending a moved alarm must not free the key then.
     const MutexGuard guard(m_mutex);
-    const auto keyOfHolder = [&](const AlarmHandle& alarm, std::string& key) {
-        return m_holders.contains(alarm.read().Csn) &&
-               QZFMAlarmDefineUtil::GetAlmMatchKeyByStrategy(alarm.read(), key, FM_INVALID_ID) == FM_SUCCESS;
-    };
-    std::unordered_map<std::string, long> movedHolders;
-    for (const AlarmHandle& alarm : uncleared) {
-        if (std::string key; moved.contains(alarm.read().Csn) && keyOfHolder(alarm, key)) {
-            movedHolders.emplace(std::move(key), alarm.read().Csn);
-        }
-    }
-    // Clear matching leaves a key that a moved alarm meets to the alarm that held it, and drops the moved
-    // one's entry. Ending the moved alarm must not free the key then.
-    for (const AlarmHandle& alarm : uncleared) {
-        if (std::string key; !moved.contains(alarm.read().Csn) && keyOfHolder(alarm, key)) {
-            if (const auto lost = movedHolders.find(key); lost != movedHolders.end()) {
-                m_holders.erase(lost->second);
+    for (const auto& [logId, key] : stayers.found()) {
+        if (m_holders.contains(logId)) {
+            for (const long loser : stayers.movedTo(key)) {
+                m_holders.erase(loser);
             }
         }
     }

@@ -234,19 +234,26 @@ TEST_P(AlarmService, AnAlarmRenamedOntoAHeldKeyEndsByHandWithoutTakingTheHolders
     struct Case {
         long serial;
         bool held;  ///< whether an alarm of the new name holds the key already
+        /// Whether an element under the renamed one moves along, onto the same key.
+        bool withInnerElement = false;
     };
-    const Case cases[] = {{5, true}, {0, true}, {5, false}, {0, false}};
-    for (int row = 0; const auto& [serial, held] : cases) {
+    const Case cases[] = {{5, true}, {0, true}, {5, false}, {0, false}, {5, true, true}};
+    for (int row = 0; const auto& [serial, held, withInnerElement] : cases) {
         SCOPED_TRACE(std::string(held ? "the key is held" : "the key is free") + ", serial " +
-                     std::to_string(serial));
+                     std::to_string(serial) + (withInnerElement ? ", with an inner element" : ""));
         const std::string from = "NE=Oslo" + std::to_string(row);
         const std::string to = "NE=Bergen" + std::to_string(row++);
-        const long moved = take({fault(serial, 1, kNow, from)}).at(0);
+        std::vector<long> moved = take({fault(serial, 1, kNow, from)});
+        if (withInnerElement) {
+            moved.push_back(take({fault(serial, 1, kNow, from + ",Shelf=1")}).at(0));
+        }
         const std::vector<long> holder = held ? take({fault(serial, 1, kNow, to)}) : std::vector<long>{};
         ASSERT_THAT(holder, SizeIs(held ? 1 : 0));
 
         ASSERT_TRUE(service().rename(renaming(from, to)));
-        clearByHand(moved);
+        for (const long alarm : moved) {
+            clearByHand(alarm);
+        }
 
         if (held) {
             EXPECT_EQ(take({clearOf(fault(serial, 1, kNow, to))}), holder) << "the holder keeps its clear";
