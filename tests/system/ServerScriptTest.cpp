@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "alarmstore/outside/database/Driver.h"
@@ -261,6 +263,9 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
         {"a name with a line break", "start", "two\nlines", emptyFolder("two\nlines"), control},
         {"a name with a line break, stopped", "stop", "two\nlines", emptyFolder("two\nlines"), control},
         {"a name with a line break, dumped", "dump", "two\nlines", emptyFolder("two\nlines"), control},
+        {"a name with an escape sequence, of no folder", "start", "no\x1b[31mfolder", [](const fs::path&) {},
+         control},
+        {"an action that there is not", "restart", "folder", folderWithFile("data"), "usage: "},
         {"a name that ends in a line break", "start", "line\n",
          [](const fs::path& place) {
              fs::create_directory(place / "line\n");
@@ -442,30 +447,61 @@ TEST(ServerScript, StartsInAUsersOwnFolderWithoutRootWhereverTheCheckoutLies) {
         other.folder(), script);
 }
 
-/// What a process was started with: its environment, its session and where its standard streams lead.
+/// What a process was started with: its environment, its session, where its standard streams lead, and
+/// what else it holds open.
 struct Lending {
     std::string environment;
     pid_t session = 0;
     std::vector<std::string> streams;
+    std::vector<std::string> otherFiles;
+    pid_t parent = 0;
 };
 Lending lendingOf(pid_t process) {
     const fs::path proc = "/proc/" + std::to_string(process);
-    Lending lending{contentOf(proc / "environ"), getsid(process), {}};
+    Lending lending{contentOf(proc / "environ"), getsid(process), {}, {}, 0};
     for (const char* stream : {"0", "1", "2"}) {
         lending.streams.push_back(fs::read_symlink(proc / "fd" / stream).string());
     }
+    for (const auto& open : fs::directory_iterator(proc / "fd")) {
+        if (std::stoi(open.path().filename()) > 2) {
+            lending.otherFiles.push_back(fs::read_symlink(open.path()).string());
+        }
+    }
+    // The field after the name, which may hold spaces, and the state.
+    std::istringstream(contentOf(proc / "stat").substr(contentOf(proc / "stat").rfind(')') + 4)) >>
+        lending.parent;
     return lending;
 }
 
 /// A caller whose environment holds secrets, which no one else may read.
 const std::vector<std::string> kSecretEnvironment = {"PGPASSWORD=hunter2", "ALARMSTORE_TOKEN=hunter2"};
 
-/// As root, the server's user must not see the caller's environment, nor reach its session or terminal.
-void expectLentNothing(const Lending& lending) {
+/// A file of root's that the caller holds open, as a shell may have been told to (`7<FILE`): whoever gets
+/// hold of the descriptor may read it.
+class OpenSecret {
+public:
+    OpenSecret() {
+        writeFile(m_folder.path() / "secret", "a secret of root's\n");
+        m_descriptor = open((m_folder.path() / "secret").c_str(), O_RDONLY);  // handed down to what runs
+    }
+    ~OpenSecret() { close(m_descriptor); }
+    OpenSecret(const OpenSecret&) = delete;
+    OpenSecret& operator=(const OpenSecret&) = delete;
+
+    fs::path path() const { return m_folder.path() / "secret"; }
+
+private:
+    TempFolder m_folder;
+    int m_descriptor = -1;
+};
+
+/// The server's user may look into the processes that run as them: none may hold the caller's secrets, and
+/// as root none may have the caller's environment.
+void expectNoSecretIn(const Lending& lending, const OpenSecret& secret) {
     if (geteuid() == 0) {
         EXPECT_THAT(lending.environment, Not(HasSubstr("hunter2")));
-        EXPECT_NE(lending.session, getsid(0));
     }
+    EXPECT_THAT(lending.otherFiles, Not(Contains(secret.path().string())));
 }
 
 TEST(ServerScript, StartsWithEachSettingAsWrittenAndPrintsAStringThatReachesTheServer) {
@@ -478,10 +514,13 @@ TEST(ServerScript, StartsWithEachSettingAsWrittenAndPrintsAStringThatReachesTheS
     const TempFolder folder;
     fs::permissions(folder.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     std::vector<std::string> command = kSecretEnvironment;
-    command.insert(command.end(), {POSTGRESQL_SCRIPT, "start", folder.path().string()});
+    // The socket stays in the folder, where the connection string leads, whatever a setting says.
+    command.insert(command.end(), {POSTGRESQL_SCRIPT, "start", folder.path().string(),
+                                   "unix_socket_directories=" + (folder.path() / "elsewhere").string()});
     for (const auto& [name, value] : settings) {
         command.push_back(name + "=" + value);
     }
+    const OpenSecret secret;
     HostProcess start(command, "env");
     ASSERT_EQ(start.wait(), EXIT_SUCCESS) << start.errors();
     std::map<std::string, std::string> shown;
@@ -497,6 +536,8 @@ TEST(ServerScript, StartsWithEachSettingAsWrittenAndPrintsAStringThatReachesTheS
     pid_t server = 0;
     pidFile >> server;
     const Lending lending = lendingOf(server);
+    HostProcess dump({"dump", folder.path().string()}, POSTGRESQL_SCRIPT);
+    EXPECT_EQ(dump.wait(), EXIT_SUCCESS) << dump.errors();
     HostProcess stop({"stop", folder.path().string()}, POSTGRESQL_SCRIPT);
     EXPECT_EQ(stop.wait(), EXIT_SUCCESS) << stop.errors();
 
@@ -504,7 +545,8 @@ TEST(ServerScript, StartsWithEachSettingAsWrittenAndPrintsAStringThatReachesTheS
         EXPECT_EQ(shown[name], value) << name;
     }
     EXPECT_EQ(start.errors(), "");
-    expectLentNothing(lending);
+    expectNoSecretIn(lending, secret);
+    EXPECT_THAT(dump.output(), HasSubstr("PostgreSQL database dump complete"));
 
     // The shell would have taken this for two commands, and left the server holding the script's output.
     HostProcess refused({"start", folder.path().string(), "work_mem=4MB;id"}, POSTGRESQL_SCRIPT);
@@ -590,6 +632,9 @@ TEST(ServerScript, DumpsOnlyAServerOfTheServersUserAndGivesItNoPasswordNorAnythi
                 std::array<char, 512> buffer{};
                 if (read(client, buffer.data(), buffer.size()) > 0) {
                     lendings.push_back(lendingOf(caller.pid));
+                    if (isRoot) {  // and where root became the server's user
+                        lendings.push_back(lendingOf(lendings.back().parent));
+                    }
                     constexpr std::array<char, 9> kAskForPassword = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
                     EXPECT_EQ(write(client, kAskForPassword.data(), kAskForPassword.size()), 9);
                     // The answer, or nothing when the client gives up.
@@ -601,6 +646,7 @@ TEST(ServerScript, DumpsOnlyAServerOfTheServersUserAndGivesItNoPasswordNorAnythi
         });
 
         // Every way in which libpq would find a password.
+        const OpenSecret secret;
         const TempFolder files;
         writeFile(files.path() / "pgpass", "*:*:*:*:hunter2\n");
         writeFile(files.path() / "services", "[trap]\npassword=hunter2\n");
@@ -621,8 +667,13 @@ TEST(ServerScript, DumpsOnlyAServerOfTheServersUserAndGivesItNoPasswordNorAnythi
             EXPECT_THAT(callers, ElementsAre(isRoot ? dumper->pw_uid : geteuid()));
             EXPECT_THAT(script.errors(),
                         AllOf(HasSubstr("no password supplied"), Not(HasSubstr("password file"))));
-            ASSERT_THAT(lendings, SizeIs(1));
-            expectLentNothing(lendings.front());
+            ASSERT_THAT(lendings, SizeIs(isRoot ? 2 : 1));
+            for (const Lending& lending : lendings) {
+                expectNoSecretIn(lending, secret);
+                if (isRoot) {
+                    EXPECT_NE(lending.session, getsid(0));
+                }
+            }
             EXPECT_THAT(lendings.front().streams,
                         ElementsAre("/dev/null", StartsWith("pipe:"), StartsWith("pipe:")));
         } else {
