@@ -242,12 +242,18 @@ TEST_P(AlarmService, AnAlarmRenamedOntoAHeldKeyEndsByHandWithoutTakingTheHolders
         SCOPED_TRACE(std::string(held ? "the key is held" : "the key is free") + ", serial " +
                      std::to_string(serial) + (withInnerElement ? ", with an inner element" : ""));
         const std::string from = "NE=Oslo" + std::to_string(row);
-        const std::string to = "NE=Bergen" + std::to_string(row++);
+        const std::string to = "NE=Bergen" + std::to_string(row);
         std::vector<long> moved = take({fault(serial, 1, kNow, from)});
         if (withInnerElement) {
             moved.push_back(take({fault(serial, 1, kNow, from + ",Shelf=1")}).at(0));
         }
-        const std::vector<long> holder = held ? take({fault(serial, 1, kNow, to)}) : std::vector<long>{};
+        // The holder shares with the moved alarm only what the key is made of: the element with a serial
+        // number, the object without one.
+        AlmRecord_t holderFault = fault(serial, serial == 0 ? 1 : 2, kNow, to);
+        if (serial == 0) {
+            holderFault.NEFDNId = "NE=Tromso" + std::to_string(row);
+        }
+        const std::vector<long> holder = held ? take({holderFault}) : std::vector<long>{};
         ASSERT_THAT(holder, SizeIs(held ? 1 : 0));
 
         ASSERT_TRUE(service().rename(renaming(from, to)));
@@ -256,11 +262,12 @@ TEST_P(AlarmService, AnAlarmRenamedOntoAHeldKeyEndsByHandWithoutTakingTheHolders
         }
 
         if (held) {
-            EXPECT_EQ(take({clearOf(fault(serial, 1, kNow, to))}), holder) << "the holder keeps its clear";
+            EXPECT_EQ(take({clearOf(holderFault)}), holder) << "the holder keeps its clear";
         }
         const std::vector<long> next = take({fault(serial, 1, kNow + 1, to)});
         ASSERT_THAT(next, SizeIs(1)) << "the key is free again";
         EXPECT_EQ(take({clearOf(fault(serial, 1, kNow + 1, to), kNow + 1)}), next);
+        ++row;
     }
 }
 
