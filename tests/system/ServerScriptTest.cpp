@@ -266,6 +266,18 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
         {"a name with an escape sequence, of no folder", "start", "no\x1b[31mfolder", [](const fs::path&) {},
          control},
         {"an action that there is not", "restart", "folder", folderWithFile("data"), "usage: "},
+        {"a link to a folder whose name holds a line break", "start", "link",
+         [](const fs::path& place) {
+             fs::create_directory(place / "two\nlines");
+             fs::create_directory_symlink(place / "two\nlines", place / "link");
+         },
+         control},
+        {"a socket's name that would clear the terminal, as a link", "dump", "folder",
+         [](const fs::path& place) {
+             fs::create_directory(place / "folder");
+             fs::create_symlink("/nowhere", place / "folder" / ".s.PGSQL.\x1b[2J");
+         },
+         "folder/$'.s.PGSQL.\\E[2J' is a link"},
         {"a name that ends in a line break", "start", "line\n",
          [](const fs::path& place) {
              fs::create_directory(place / "line\n");
@@ -476,13 +488,16 @@ Lending lendingOf(pid_t process) {
 /// A caller whose environment holds secrets, which no one else may read.
 const std::vector<std::string> kSecretEnvironment = {"PGPASSWORD=hunter2", "ALARMSTORE_TOKEN=hunter2"};
 
-/// A file of root's that the caller holds open, as a shell may have been told to (`7<FILE`): whoever gets
-/// hold of the descriptor may read it.
+/// A file of root's that the caller holds open, as a shell may have been told to (`255<FILE`): whoever gets
+/// hold of the descriptor may read it. The shell then keeps its own script open under another number.
 class OpenSecret {
 public:
     OpenSecret() {
+        constexpr int kShellsOwn = 255;
         writeFile(m_folder.path() / "secret", "a secret of root's\n");
-        m_descriptor = open((m_folder.path() / "secret").c_str(), O_RDONLY);  // handed down to what runs
+        const int opened = open((m_folder.path() / "secret").c_str(), O_RDONLY);
+        m_descriptor = dup2(opened, kShellsOwn);  // handed down to what runs
+        close(opened);
     }
     ~OpenSecret() { close(m_descriptor); }
     OpenSecret(const OpenSecret&) = delete;
@@ -555,28 +570,41 @@ TEST(ServerScript, StartsWithEachSettingAsWrittenAndPrintsAStringThatReachesTheS
                                         Not(HasSubstr("uid="))));
 }
 
-TEST(ServerScript, AsRootShowsOfTheLogOnlyWhatTheServersUserMayRead) {
+TEST(ServerScript, AsRootShowsOfTheLogOnlyWhatTheServersUserMayReadWithItsControlCharactersMadeVisible) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "only root reads the log as another user";
     }
     const TempFolder secrets;
     writeFile(secrets.path() / "secret", "a secret of root's\n");
-    // A server whose stop fails, and whose log the server's user has made one with root's file.
-    const TempFolder outer;
-    fs::permissions(outer.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-    const fs::path folder = outer.path() / "folder";
-    fs::create_directories(folder / "data");
-    writeFile(folder / "data" / "PG_VERSION", "15\n");
-    writeFile(folder / "data" / "postmaster.pid", "2147483646\n");
-    fs::create_hard_link(secrets.path() / "secret", folder / "log");
-    for (const fs::path& path :
-         {folder / "data" / "PG_VERSION", folder / "data" / "postmaster.pid", folder / "data", folder}) {
-        giveAway(path, "postgres");
-    }
+    const std::pair<const char*, std::function<void(const fs::path& log)>> logs[] = {
+        {"one with a file of root's",
+         [&](const fs::path& log) { fs::create_hard_link(secrets.path() / "secret", log); }},
+        {"one that would give root's terminal a title",
+         [](const fs::path& log) {
+             writeFile(log, "\x1b]2;taken\a\n");
+             giveAway(log, "postgres");
+         }},
+    };
+    for (const auto& [story, makeLog] : logs) {
+        SCOPED_TRACE(story);
+        // A server whose stop fails, and whose log the server's user has made so.
+        const TempFolder outer;
+        fs::permissions(outer.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        const fs::path folder = outer.path() / "folder";
+        fs::create_directories(folder / "data");
+        writeFile(folder / "data" / "PG_VERSION", "15\n");
+        writeFile(folder / "data" / "postmaster.pid", "2147483646\n");
+        makeLog(folder / "log");
+        for (const fs::path& path :
+             {folder / "data" / "PG_VERSION", folder / "data" / "postmaster.pid", folder / "data", folder}) {
+            giveAway(path, "postgres");
+        }
 
-    HostProcess stop({"stop", folder.string()}, POSTGRESQL_SCRIPT);
-    EXPECT_EQ(stop.wait(), EXIT_FAILURE);
-    EXPECT_THAT(stop.errors(), AllOf(HasSubstr("pg_ctl failed"), Not(HasSubstr("a secret of root's"))));
+        HostProcess stop({"stop", folder.string()}, POSTGRESQL_SCRIPT);
+        EXPECT_EQ(stop.wait(), EXIT_FAILURE);
+        EXPECT_THAT(stop.errors(), AllOf(HasSubstr("pg_ctl failed"), Not(HasSubstr("a secret of root's")),
+                                         Not(HasSubstr("\x1b"))));
+    }
 }
 
 /// Listens on a socket at `path`, as `user` if one is named (root alone can), whom a client then sees as its
@@ -651,9 +679,11 @@ TEST(ServerScript, DumpsOnlyAServerOfTheServersUserAndGivesItNoPasswordNorAnythi
         writeFile(files.path() / "pgpass", "*:*:*:*:hunter2\n");
         writeFile(files.path() / "services", "[trap]\npassword=hunter2\n");
         std::vector<std::string> command = kSecretEnvironment;
-        command.insert(command.end(), {"PGPASSFILE=" + (files.path() / "pgpass").string(),
-                                       "PGSERVICEFILE=" + (files.path() / "services").string(),
-                                       "PGSERVICE=trap", POSTGRESQL_SCRIPT, "dump", folder.string()});
+        // And one by which libpq would leave the socket for an address, where the peer's user is not known.
+        command.insert(command.end(),
+                       {"PGHOSTADDR=127.0.0.1", "PGPASSFILE=" + (files.path() / "pgpass").string(),
+                        "PGSERVICEFILE=" + (files.path() / "services").string(), "PGSERVICE=trap",
+                        POSTGRESQL_SCRIPT, "dump", folder.string()});
         HostProcess script(command, "env");
         EXPECT_EQ(script.wait(), EXIT_FAILURE);
         shutdown(listener, SHUT_RDWR);
