@@ -203,16 +203,15 @@ TEST(ConnectionString, WithAWrongPasswordCostsOneLoginWhenNoPieceOfTheOptionsSta
     setenv("PGUSER", "auditor", 1);
     // Each piece stands only inside a longer word: "on" and "auth" in "authentication", the quoted user in
     // a schema's name.
-    for (
-        const std::string& connectionString : {
-            uri + "&options=-cjit%3Don",
-            uri + "&options=-csearch_path%3Dauth",
-            userless + "&options=-csearch_path%3Dauditor_views",
-            // Longer than a name may be: cut short as one, it would end in "user", which "for user" holds.
-            uri +
-                "&options=-csearch_path%3Dalarm_history%2Calarm_archive%2Calarm_staging%2Cxxxxxxxxxxxxxxxx%2C"
-                "users_and_roles",
-        }) {
+    const std::string connectionStrings[] = {
+        uri + "&options=-cjit%3Don",
+        uri + "&options=-csearch_path%3Dauth",
+        userless + "&options=-csearch_path%3Dauditor_views",
+        // Longer than a name may be: cut short as one, it would end in "user", which "for user" holds.
+        uri + "&options=-csearch_path%3Dalarm_history%2Calarm_archive%2Calarm_staging%2Cxxxxxxxxxxxxxxxx%2C"
+              "users_and_roles",
+    };
+    for (const std::string& connectionString : connectionStrings) {
         const long before = failedLogins(server);
         std::string error;
         EXPECT_EQ(Platform::start(connectionString, error), FM_FAIL) << connectionString;

@@ -126,6 +126,11 @@ void writeFile(const fs::path& file, const char* text,
     fs::permissions(file, permissions);
 }
 
+/// Lets other users through a folder, as the server's user must pass through the way to its own.
+void letOthersThrough(const fs::path& folder) {
+    fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+}
+
 /// Who runs the script: whoever runs the test, root alone (the case is skipped for others), or nobody (as
 /// whom root runs it).
 enum class By { Tester, Root, Nobody };
@@ -179,7 +184,7 @@ void expectTakenAsItIs(const Folder& folder, const fs::path& otherFolder,
     const TempFolder temporary;
     const fs::path place = fs::canonical(temporary.path());  // as the script names it
     // The server's user must reach its folder.
-    fs::permissions(place, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    letOthersThrough(place);
     folder.make(place);
     const fs::path kept = folder.refusal.empty() ? place / folder.name : fs::path();
     const Look before = lookOf(place, kept);
@@ -445,7 +450,7 @@ bool mayRun(const char* user, const fs::path& program) {
 TEST(ServerScript, StartsInAUsersOwnFolderWithoutRootWhereverTheCheckoutLies) {
     // Root runs it as nobody, who may not reach the checkout: from a copy in a place that they can reach.
     const TempFolder copies;
-    fs::permissions(copies.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    letOthersThrough(copies.path());
     const fs::path script = copies.path() / "postgresql";
     fs::copy_file(POSTGRESQL_SCRIPT, script);
     fs::permissions(script, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
@@ -480,8 +485,8 @@ Lending lendingOf(pid_t process) {
         }
     }
     // The field after the name, which may hold spaces, and the state.
-    std::istringstream(contentOf(proc / "stat").substr(contentOf(proc / "stat").rfind(')') + 4)) >>
-        lending.parent;
+    const std::string status = contentOf(proc / "stat");
+    std::istringstream(status.substr(status.rfind(')') + 4)) >> lending.parent;
     return lending;
 }
 
@@ -527,7 +532,7 @@ TEST(ServerScript, StartsWithEachSettingAsWrittenAndPrintsAStringThatReachesTheS
         {"port", "5433"},
     };
     const TempFolder folder;
-    fs::permissions(folder.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    letOthersThrough(folder.path());
     std::vector<std::string> command = kSecretEnvironment;
     // The socket stays in the folder, where the connection string leads, whatever a setting says.
     command.insert(command.end(), {POSTGRESQL_SCRIPT, "start", folder.path().string(),
@@ -589,7 +594,7 @@ TEST(ServerScript, AsRootShowsOfTheLogOnlyWhatTheServersUserMayReadWithItsContro
         SCOPED_TRACE(story);
         // A server whose stop fails, and whose log the server's user has made so.
         const TempFolder outer;
-        fs::permissions(outer.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        letOthersThrough(outer.path());
         const fs::path folder = outer.path() / "folder";
         fs::create_directories(folder / "data");
         writeFile(folder / "data" / "PG_VERSION", "15\n");
@@ -642,10 +647,10 @@ TEST(ServerScript, DumpsOnlyAServerOfTheServersUserAndGivesItNoPasswordNorAnythi
         SCOPED_TRACE(server);
         const bool isTheServersUser = server != std::string_view("nobody");
         const TempFolder outer;
-        fs::permissions(outer.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        letOthersThrough(outer.path());
         const fs::path folder = outer.path() / "folder";
         fs::create_directory(folder);
-        fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        letOthersThrough(folder);
         // It asks whoever connects for a password in the clear, and meanwhile looks at what the caller lent.
         const int listener = listenAs(folder / ".s.PGSQL.5432", isRoot ? server : nullptr);
         std::string heard;
