@@ -170,17 +170,20 @@ TEST_P(AlarmService, OfTwoLiveAlarmsOfAKeyThatAKillLeftTheOlderEndedByHandLeaves
     for (const bool byHand : {false, true}) {
         SCOPED_TRACE(byHand ? "the older ended by hand" : "the older left alone");
         const AlmRecord_t element = fault(byHand ? 2 : 1);
-        // The older leaves memory, and neither its history nor its end can be written; the newer comes after.
+        // The clear of the older cannot be written, and the newer comes after it. A store writes no fault
+        // before the clear of its key; but after four attempts the set is given up, and verification brings
+        // the newer into the table beside the older's row.
         const long older = take({element}).at(0);
         ASSERT_TRUE(service().drain());
-        database().failAlways(insertInto("tbl_alm_log_"));
-        for (const char* update : {"SET IsCleared", "SET IsConfirmed"}) {
-            database().failAlways(callWith(update));
-        }
+        database().failAlways(callWith("SET IsCleared"));
         clearByHand(older);
-        acknowledgeByHand(older);
         const long newer = take({element}).at(0);
-        EXPECT_EQ(current().storeIntoDB(SyncType::Wait, nullptr), FM_FAIL);
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            EXPECT_EQ(current().storeIntoDB(SyncType::Wait, nullptr), FM_FAIL);
+        }
+        EXPECT_EQ(current().storeIntoDB(SyncType::Wait, nullptr), FM_SUCCESS);
+        EXPECT_EQ(current().autoVerifyCurAlmTableByMem(), FM_SUCCESS);
+        EXPECT_EQ(current().storeIntoDB(SyncType::Wait, nullptr), FM_SUCCESS);
         database().heal();
         end();
         ASSERT_EQ(start(), "");

@@ -1,8 +1,10 @@
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <sstream>
 
+#include "alarmstore/outside/Platform.h"
 #include "support/Eventually.h"
 #include "support/Seed.h"
 #include "system/HostProcess.h"
@@ -111,6 +113,149 @@ TEST_P(Kill, LosesNothingThatAStoreCovered) {
 }
 
 ON_BOTH_ENGINES(Kill);
+
+/// One of four alarms that flap: each is cleared by its element and faults again before a store, which is
+/// killed. Two were acknowledged, so that their clear ends them and they leave memory for the history.
+struct Flap {
+    long port;
+    bool bySerial;
+    bool leaves;
+
+    AlmRecord_t fault(long time) const {
+        AlmRecord_t record = test::fault(bySerial ? 100 + port : 0, port, time);
+        record.setClearMatchStrategy(MatchStrategy::Default);  // without a serial, by the object
+        return record;
+    }
+};
+constexpr Flap kFlaps[] = {{1, true, false}, {2, true, true}, {3, false, false}, {4, false, true}};
+
+class StoreKill : public SystemTest {
+protected:
+    /// How a flapping store ended.
+    enum Ending { kKilled = -1, kStoredWhole = 0, kWaitedForTheHistory = 3, kNotStarted = 4 };
+
+    void SetUp() override {
+        SystemTest::SetUp();
+        configure([](Settings& settings) { settings.listExpiryHours = 0; });
+    }
+
+    /// Forks a process that raises the flapping alarms, stores them and lets them flap, and kills it just
+    /// before the given call of the store that follows. Held, the history's writer writes nothing meanwhile.
+    static Ending flapAndDieAt(TestDatabase& database, long call, bool historyHeld) {
+        const pid_t child = fork();
+        if (child == 0) {
+            std::_Exit(flapAndDie(database, call, historyHeld));
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+            return kKilled;
+        }
+        return WIFEXITED(status) ? static_cast<Ending>(WEXITSTATUS(status)) : kNotStarted;
+    }
+
+    /// At most the newest alarm of each key comes back live, and the element's clear ends it.
+    static void expectEachKeyClearable(TestDatabase& database) {
+        // The server may still be finishing what the killed process had sent it.
+        ASSERT_TRUE(database.engine() == db::Engine::SQLite || eventually([&] {
+                        return database.number(
+                                   "select count(*) from pg_stat_activity where application_name = "
+                                   "current_setting('application_name') and pid <> pg_backend_pid()") == 0;
+                    }));
+        std::string error;
+        ASSERT_EQ(Platform::start(database.driver(), error), FM_SUCCESS) << error;
+        ASSERT_TRUE(startLibrary());
+        for (const Flap& flap : kFlaps) {
+            SCOPED_TRACE("port " + std::to_string(flap.port));
+            std::vector<AlmRecord_t> alarms = onPortOf(flap);
+            for (std::size_t older = 0; older + 1 < alarms.size(); ++older) {
+                EXPECT_TRUE(alarms[older].isCleared()) << "log id " << alarms[older].Csn;
+            }
+            feed({clearOf(flap.fault(kNow), kNow + 10)});
+            for (const AlmRecord_t& alarm : onPortOf(flap)) {
+                EXPECT_TRUE(alarm.isCleared()) << "log id " << alarm.Csn;
+            }
+        }
+        stopLibrary();
+        Platform::stop();
+    }
+
+private:
+    static Ending flapAndDie(TestDatabase& database, long call, bool historyHeld) {
+        std::string error;
+        if (Platform::start(database.driver(), error) != FM_SUCCESS || !startLibrary()) {
+            return kNotStarted;
+        }
+        std::list<long> leaving;
+        for (const Flap& flap : kFlaps) {
+            const long logId = raise(flap.fault(kNow - 60));
+            if (flap.leaves) {
+                leaving.push_back(logId);
+            }
+        }
+        if (!acknowledge(leaving).empty() || store() != FM_SUCCESS) {
+            return kNotStarted;
+        }
+        for (const Flap& flap : kFlaps) {
+            feed({clearOf(flap.fault(kNow - 60), kNow - 30)});
+            raise(flap.fault(kNow));
+        }
+
+        if (historyHeld) {
+            // Long enough for the store to go as far as it goes without the history.
+            database.before(insertInto("tbl_alm_log_"), [] {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                std::_Exit(kWaitedForTheHistory);
+            });
+        }
+        database.before(
+            [storer = std::this_thread::get_id(), calls = 0L, call](const std::string&) mutable {
+                return std::this_thread::get_id() == storer && calls++ == call;
+            },
+            [] { std::raise(SIGKILL); });
+        store();
+        return kStoredWhole;
+    }
+
+    static std::vector<AlmRecord_t> onPortOf(const Flap& flap) {
+        std::vector<AlmRecord_t> alarms;
+        for (const long logId : memory()) {
+            if (const AlmRecord_t alarm = inMemory(logId); alarm.FDNId == flap.fault(kNow).FDNId) {
+                alarms.push_back(alarm);
+            }
+        }
+        return alarms;
+    }
+};
+
+TEST_P(StoreKill, AtAnyCallLeavesNoKeyWithALiveAlarmBeforeItsNewest) {
+    struct Killed {
+        std::unique_ptr<TestDatabase> database;
+        bool historyHeld;
+        long call;
+    };
+    // All kills come first, for a process with threads must not fork.
+    std::vector<Killed> killed;
+    for (const bool historyHeld : {false, true}) {
+        for (long call = 0;; ++call) {
+            Killed& next = killed.emplace_back(std::make_unique<TestDatabase>(GetParam()), historyHeld, call);
+            const Ending ending = flapAndDieAt(*next.database, call, historyHeld);
+            ASSERT_NE(ending, kNotStarted);
+            if (ending != kKilled) {
+                ASSERT_EQ(ending, historyHeld ? kWaitedForTheHistory : kStoredWhole);
+                ASSERT_GT(call, 3) << "the store made too few calls";
+                break;
+            }
+        }
+    }
+    for (const Killed& kill : killed) {
+        SCOPED_TRACE(std::string(kill.historyHeld ? "the history held, " : "") + "killed before call " +
+                     std::to_string(kill.call));
+        expectEachKeyClearable(*kill.database);
+    }
+}
+
+ON_BOTH_ENGINES(StoreKill);
 
 }  // namespace
 }  // namespace Kofafm::test

@@ -314,13 +314,14 @@ private:
     void prepareStoreBuffer();
     void discardBackSet();
     void writeDiscardLog();
-    void storeNewLogs(Leavers leavers);
+    void storeNewLogs(Leavers leavers, const LogIdSet& heldBack = {});
     void storeUpdates(Leavers leavers);
     void storeUpdate(const UpdateStep& step, const LogIdSet& toWriteAgain, Leavers leavers);
     void applyLaterValues(const LaterValues& later, AlarmHandles& alarms) const;
     void storeModLogs();
     long waitHisAlmLogged();
     void storeDumpLogs();
+    LogIdSet faultsBehindEnds();
     LogIdSet getAlarmsByCsnSet(const LogIdSet& logIds, AlarmHandles& alarms);
     AlarmHandles alarmsToWrite(const LogIdSet& logIds, Leavers leavers, LogIdSet& waiting);
 

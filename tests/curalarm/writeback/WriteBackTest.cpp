@@ -1,6 +1,7 @@
 #include <future>
 
 #include "alarmstore/outside/alarmsql/TableNames.h"
+#include "support/Eventually.h"
 #include "support/LibraryTest.h"
 
 namespace Kofafm::test {
@@ -267,6 +268,33 @@ TEST_P(WriteBack, ASuccessfulStoreWritesNoRowOfAnAlarmThatLeftWithItsSet) {
     EXPECT_THAT(database().calls(callWith("SET IsConfirmed")), IsEmpty());
     EXPECT_THAT(database().calls(rowDeletion()), SizeIs(1));
     EXPECT_THAT(currentRows(), ElementsAre(changed));
+}
+
+// A fault of a key waits for the end of an older alarm of that key, which a kill must not leave alive beside
+// it: a clear that failed, and the history of an alarm that left memory. Other faults do not wait.
+TEST_P(WriteBack, AFaultWaitsOnlyForTheEndOfAnOlderAlarmOfItsKey) {
+    current().setDelHisAlmAtOnce(1);
+    const long uncleared = raise(fault(1, 1, kNow - 60));
+    const long ended = raise(fault(2, 2, kNow - 60));
+    EXPECT_THAT(acknowledge({ended}), IsEmpty());
+    EXPECT_EQ(store(), FM_SUCCESS);
+    feed({clearOf(fault(1, 1, kNow - 60)), clearOf(fault(2, 2, kNow - 60))});
+    ASSERT_THAT(memory(), ElementsAre(uncleared));
+    const long behindClear = raise(fault(1, 1));
+    const long behindHistory = raise(fault(2, 2));
+    const long other = raise(fault(3, 3));
+
+    database().failOnce(callWith("SET IsCleared"));
+    database().before(historyInsert(), [&] {
+        EXPECT_TRUE(eventually([&] { return std::ranges::count(currentRows(), other) == 1; }));
+        EXPECT_THAT(currentRows(), ElementsAre(uncleared, ended, other));
+    });
+    EXPECT_EQ(store(), FM_FAIL);
+    EXPECT_THAT(currentRows(), ElementsAre(uncleared, behindHistory, other));
+
+    EXPECT_EQ(store(), FM_SUCCESS);
+    EXPECT_THAT(currentRows(), ElementsAre(uncleared, behindClear, behindHistory, other));
+    EXPECT_EQ(column("IsCleared", uncleared), 1);
 }
 
 TEST_P(WriteBack, NothingIsStoredOnceTheServiceStops) {

@@ -1,5 +1,8 @@
+#include <unordered_set>
+
 #include "alarmstore/common/ScopeGuard.h"
 #include "alarmstore/curalarm/CurAlmMgrImpl.h"
+#include "alarmstore/outside/almdefs/AlarmDefineUtil.h"
 #include "alarmstore/outside/dbbase/ServiceFlag.h"
 
 namespace Kofafm {
@@ -7,6 +10,12 @@ namespace {
 
 /// A set is attempted once and then this often again before it is discarded.
 constexpr int kMaxRetries = 3;
+
+std::string matchKeyOf(const AlmRecord_t& alarm) {
+    std::string key;
+    QZFMAlarmDefineUtil::GetAlmMatchKeyByStrategy(alarm, key, FM_INVALID_ID);
+    return key;
+}
 
 }  // namespace
 
@@ -36,8 +45,12 @@ long CurAlmMgrImpl::storeIntoDB(int type, const ACE_Time_Value* timeout) {
         m_buffer.changeBack([this](CurAlmLogBufferSet& set) { m_historyWriter.postAlarms(&set.delAlmBuff); });
     }
 
-    storeNewLogs(Leavers::Wait);
+    // A kill between the insert of a fault and the end of an older alarm of its key would bring back both
+    // alive, where memory held one. So the clears go first, and a fault whose key an alarm that left memory
+    // still holds in its row waits for that alarm's history.
     storeUpdates(Leavers::Wait);
+    const LogIdSet behindEnds = faultsBehindEnds();
+    storeNewLogs(Leavers::Wait, behindEnds);
     storeModLogs();
     if (m_lastStoreSucceeded) {
         // What is left has had an attribute change too, which may have written an older value than memory's.
@@ -49,6 +62,9 @@ long CurAlmMgrImpl::storeIntoDB(int type, const ACE_Time_Value* timeout) {
         // Their rows stay, for the next attempt or the next start, which must not bring back what had ended.
         storeNewLogs(Leavers::Write);
         storeUpdates(Leavers::Write);
+    }
+    if (!behindEnds.empty()) {
+        storeNewLogs(Leavers::Wait, faultsBehindEnds());
     }
     return m_lastStoreSucceeded ? FM_SUCCESS : FM_FAIL;
 }
@@ -112,14 +128,27 @@ void CurAlmMgrImpl::writeDiscardLog() {
     }
 }
 
-void CurAlmMgrImpl::storeNewLogs(Leavers leavers) {
-    const LogIdSet& logIds = m_buffer.back().m_newLogBuffer;
+/// The faults held back stay pending, for later in the store or for its next attempt.
+void CurAlmMgrImpl::storeNewLogs(Leavers leavers, const LogIdSet& heldBack) {
+    const LogIdSet& pending = m_buffer.back().m_newLogBuffer;
+    LogIdSet goingAhead;
+    if (!heldBack.empty()) {
+        for (const long logId : pending) {
+            if (!heldBack.contains(logId)) {
+                goingAhead.insert(logId);
+            }
+        }
+    }
+    const LogIdSet& logIds = heldBack.empty() ? pending : goingAhead;
     if (logIds.empty()) {
         return;
     }
     const CCalculateTime timer("AB@storeIntoDB_m_newLogBuffer", logIds.size());
     LogIdSet waiting;
     const AlarmHandles alarms = alarmsToWrite(logIds, leavers, waiting);
+    for (const long logId : heldBack) {
+        waiting.insert(logId);
+    }
     if (leavers == Leavers::Write && alarms.empty()) {
         return;
     }
@@ -259,6 +288,45 @@ void CurAlmMgrImpl::storeDumpLogs() {
         return;
     }
     m_buffer.changeBack([](CurAlmLogBufferSet& set) { set.m_dumpLogBuff = {}; });
+}
+
+/// The new faults whose key an older alarm may still hold, alive, in its row: one whose clear is yet to be
+/// written, and one that left memory uncleared with the set, until its history is written or its row deleted.
+LogIdSet CurAlmMgrImpl::faultsBehindEnds() {
+    const CurAlmLogBufferSet& set = m_buffer.back();
+    LogIdSet behind;
+    if (set.m_newLogBuffer.empty()) {
+        return behind;
+    }
+    std::unordered_set<std::string> keys;
+    const auto holdKey = [&](const AlmRecord_t& alarm) {
+        if (std::string key = matchKeyOf(alarm); !key.empty()) {
+            keys.insert(std::move(key));
+        }
+    };
+    AlarmHandles cleared;
+    getAlarmsByCsnSet(set.m_clearLogBuffer, cleared);
+    for (const AlarmHandle& alarm : cleared) {
+        holdKey(alarm.read());
+    }
+    for (const AlarmHandle& alarm : set.delAlmBuff) {
+        const AlmRecord_t& left = alarm.read();
+        if (set.m_dumpLogBuff.contains(left.Csn) &&
+            (!left.isCleared() || set.m_clearLogBuffer.contains(left.Csn))) {
+            holdKey(left);
+        }
+    }
+    if (keys.empty()) {
+        return behind;
+    }
+    AlarmHandles faults;
+    getAlarmsByCsnSet(set.m_newLogBuffer, faults);
+    for (const AlarmHandle& fault : faults) {
+        if (keys.contains(matchKeyOf(fault.read()))) {
+            behind.insert(fault.read().Csn);
+        }
+    }
+    return behind;
 }
 
 /// Appends the alarms that are in memory, and answers the ids of the others.
