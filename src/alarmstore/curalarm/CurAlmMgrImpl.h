@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 
 #include "alarmstore/curalarm/Actions.h"
 #include "alarmstore/curalarm/AlmListItem.h"
@@ -314,14 +315,15 @@ private:
     void prepareStoreBuffer();
     void discardBackSet();
     void writeDiscardLog();
-    void storeNewLogs(Leavers leavers, const LogIdSet& heldBack = {});
-    void storeUpdates(Leavers leavers);
-    void storeUpdate(const UpdateStep& step, const LogIdSet& toWriteAgain, Leavers leavers);
+    using MatchKeys = std::unordered_set<std::string>;
+    bool storeNewLogs(Leavers leavers, const MatchKeys& ending = {});
+    bool storeUpdates(Leavers leavers);
+    bool storeUpdate(const UpdateStep& step, const LogIdSet& toWriteAgain, Leavers leavers);
     void applyLaterValues(const LaterValues& later, AlarmHandles& alarms) const;
     void storeModLogs();
     long waitHisAlmLogged();
     void storeDumpLogs();
-    LogIdSet faultsBehindEnds();
+    MatchKeys keysBeforeTheirEnd(bool clearsWritten);
     LogIdSet getAlarmsByCsnSet(const LogIdSet& logIds, AlarmHandles& alarms);
     AlarmHandles alarmsToWrite(const LogIdSet& logIds, Leavers leavers, LogIdSet& waiting);
 

@@ -297,6 +297,42 @@ TEST_P(WriteBack, AFaultWaitsOnlyForTheEndOfAnOlderAlarmOfItsKey) {
     EXPECT_EQ(column("IsCleared", uncleared), 1);
 }
 
+// A clear that failed still holds its key when its alarm has left memory since: the newer fault of that key
+// waits, or a kill brings the older back alive beside it.
+TEST_P(WriteBack, AFaultWaitsForAFailedClearOfAnAlarmThatLeftMemoryBetweenAttempts) {
+    current().setDelHisAlmAtOnce(1);
+    const long older = raiseAndStore(fault(1, 1, kNow - 60));
+    feed({clearOf(fault(1, 1, kNow - 60))});
+    const long newer = raise(fault(1, 1));
+    database().failAlways(callWith("SET IsCleared"));
+    EXPECT_EQ(store(), FM_FAIL);
+    ASSERT_THAT(currentRows(), ElementsAre(older));
+
+    EXPECT_THAT(acknowledge({older}), IsEmpty());
+    ASSERT_THAT(memory(), ElementsAre(newer));
+    EXPECT_EQ(store(), FM_FAIL);
+    EXPECT_THAT(currentRows(), ElementsAre(older));
+
+    // A kill now brings back the older alone, as memory held it before its clear.
+    database().heal();
+    restart();
+    EXPECT_THAT(memory(), ElementsAre(older));
+}
+
+// A clear that has landed holds no key, even while an attribute change of its alarm is yet to be written.
+TEST_P(WriteBack, AFaultDoesNotWaitForAClearThatHasLanded) {
+    const long older = raiseAndStore(fault(1, 1, kNow - 60));
+    feed({clearOf(fault(1, 1, kNow - 60))});
+    change(older, {{"para3", "7"}});
+    const long newer = raise(fault(1, 1));
+    database().failOnce(callWith("para3 ="));
+
+    EXPECT_EQ(store(), FM_FAIL);
+
+    EXPECT_EQ(column("IsCleared", older), 1);
+    EXPECT_THAT(currentRows(), ElementsAre(older, newer));
+}
+
 TEST_P(WriteBack, NothingIsStoredOnceTheServiceStops) {
     raise(fault(1));
     raiseStopFlag();

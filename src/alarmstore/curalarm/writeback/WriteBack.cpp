@@ -48,9 +48,8 @@ long CurAlmMgrImpl::storeIntoDB(int type, const ACE_Time_Value* timeout) {
     // A kill between the insert of a fault and the end of an older alarm of its key would bring back both
     // alive, where memory held one. So the clears go first, and a fault whose key an alarm that left memory
     // still holds in its row waits for that alarm's history.
-    storeUpdates(Leavers::Wait);
-    const LogIdSet behindEnds = faultsBehindEnds();
-    storeNewLogs(Leavers::Wait, behindEnds);
+    const bool clearsWritten = storeUpdates(Leavers::Wait);
+    const bool heldBack = storeNewLogs(Leavers::Wait, keysBeforeTheirEnd(clearsWritten));
     storeModLogs();
     if (m_lastStoreSucceeded) {
         // What is left has had an attribute change too, which may have written an older value than memory's.
@@ -63,8 +62,8 @@ long CurAlmMgrImpl::storeIntoDB(int type, const ACE_Time_Value* timeout) {
         storeNewLogs(Leavers::Write);
         storeUpdates(Leavers::Write);
     }
-    if (!behindEnds.empty()) {
-        storeNewLogs(Leavers::Wait, faultsBehindEnds());
+    if (heldBack) {
+        storeNewLogs(Leavers::Wait, keysBeforeTheirEnd(clearsWritten));
     }
     return m_lastStoreSucceeded ? FM_SUCCESS : FM_FAIL;
 }
@@ -128,29 +127,21 @@ void CurAlmMgrImpl::writeDiscardLog() {
     }
 }
 
-/// The faults held back stay pending, for later in the store or for its next attempt.
-void CurAlmMgrImpl::storeNewLogs(Leavers leavers, const LogIdSet& heldBack) {
-    const LogIdSet& pending = m_buffer.back().m_newLogBuffer;
-    LogIdSet goingAhead;
-    if (!heldBack.empty()) {
-        for (const long logId : pending) {
-            if (!heldBack.contains(logId)) {
-                goingAhead.insert(logId);
-            }
-        }
-    }
-    const LogIdSet& logIds = heldBack.empty() ? pending : goingAhead;
+/// Answers whether it held back a fault of one of the keys `ending`, which stays pending, for later in the
+/// store or for its next attempt.
+bool CurAlmMgrImpl::storeNewLogs(Leavers leavers, const MatchKeys& ending) {
+    const LogIdSet& logIds = m_buffer.back().m_newLogBuffer;
     if (logIds.empty()) {
-        return;
+        return false;
     }
     const CCalculateTime timer("AB@storeIntoDB_m_newLogBuffer", logIds.size());
     LogIdSet waiting;
-    const AlarmHandles alarms = alarmsToWrite(logIds, leavers, waiting);
-    for (const long logId : heldBack) {
-        waiting.insert(logId);
-    }
-    if (leavers == Leavers::Write && alarms.empty()) {
-        return;
+    AlarmHandles alarms = alarmsToWrite(logIds, leavers, waiting);
+    const std::size_t heldBack = ending.empty() ? 0 : alarms.remove_if([&](const AlarmHandle& alarm) {
+        return ending.contains(matchKeyOf(alarm.read())) && (waiting.insert(alarm.read().Csn), true);
+    });
+    if (alarms.empty() && (leavers == Leavers::Write || heldBack > 0)) {
+        return heldBack > 0;
     }
     FM_TRACE(Progress, "StoreIntoDB, addRecords csnNum : %d, almNum : %d.", logIds.size(), alarms.size());
 
@@ -169,10 +160,12 @@ void CurAlmMgrImpl::storeNewLogs(Leavers leavers, const LogIdSet& heldBack) {
             set.m_newLogBuffer.insert(alarm.read().Csn);
         }
     });
+    return heldBack > 0;
 }
 
-/// Ids that a pending attribute change names stay in their sets, to be written once more after it.
-void CurAlmMgrImpl::storeUpdates(Leavers leavers) {
+/// Ids that a pending attribute change names stay in their sets, to be written once more after it. Answers
+/// whether the clears were written.
+bool CurAlmMgrImpl::storeUpdates(Leavers leavers) {
     static constexpr UpdateStep kSteps[] = {
         {&CurAlmLogBufferSet::m_chgLogBuffer, &CurAlmLogBufferSet::afterChange,
          &CurAlmLogMgr::processChangeAlarms, "AB@storeIntoDB_m_chgLogBuffer",
@@ -193,28 +186,34 @@ void CurAlmMgrImpl::storeUpdates(Leavers leavers) {
             toWriteAgain.insert(logId);
         }
     }
+    bool clearsWritten = true;
     for (const UpdateStep& step : kSteps) {
-        storeUpdate(step, toWriteAgain, leavers);
+        if (!storeUpdate(step, toWriteAgain, leavers) &&
+            step.logIds == &CurAlmLogBufferSet::m_clearLogBuffer) {
+            clearsWritten = false;
+        }
     }
+    return clearsWritten;
 }
 
-void CurAlmMgrImpl::storeUpdate(const UpdateStep& step, const LogIdSet& toWriteAgain, Leavers leavers) {
+/// Answers false when the step failed.
+bool CurAlmMgrImpl::storeUpdate(const UpdateStep& step, const LogIdSet& toWriteAgain, Leavers leavers) {
     const LogIdSet& logIds = m_buffer.back().*step.logIds;
     if (logIds.empty()) {
-        return;
+        return true;
     }
     const CCalculateTime timer(step.timer, logIds.size());
     LogIdSet kept;
     AlarmHandles alarms = alarmsToWrite(logIds, leavers, kept);
     if (leavers == Leavers::Write && alarms.empty()) {
-        return;
+        return true;
     }
     applyLaterValues(m_buffer.back().*step.later, alarms);
     FM_TRACE(Progress, step.counted, logIds.size(), alarms.size());
     if ((m_table.*step.write)(alarms) != FM_SUCCESS) {
         FM_TRACE(Failure, step.failed, m_retryCount);
         m_lastStoreSucceeded = false;
-        return;
+        return false;
     }
     for (const long logId : toWriteAgain) {
         if (logIds.contains(logId)) {
@@ -222,6 +221,7 @@ void CurAlmMgrImpl::storeUpdate(const UpdateStep& step, const LogIdSet& toWriteA
         }
     }
     m_buffer.changeBack([&](CurAlmLogBufferSet& set) { set.*step.logIds = std::move(kept); });
+    return true;
 }
 
 /// The handles copy on write, so memory keeps its own values.
@@ -290,24 +290,25 @@ void CurAlmMgrImpl::storeDumpLogs() {
     m_buffer.changeBack([](CurAlmLogBufferSet& set) { set.m_dumpLogBuff = {}; });
 }
 
-/// The new faults whose key an older alarm may still hold, alive, in its row: one whose clear is yet to be
-/// written, and one that left memory uncleared with the set, until its history is written or its row deleted.
-LogIdSet CurAlmMgrImpl::faultsBehindEnds() {
+/// The keys that an older alarm may still hold alive in its row: one that left memory with the set, uncleared
+/// or with its clear, until its history is written or its row deleted, and, unless the clears were written,
+/// one that was cleared. None while no fault waits to be inserted.
+CurAlmMgrImpl::MatchKeys CurAlmMgrImpl::keysBeforeTheirEnd(bool clearsWritten) {
     const CurAlmLogBufferSet& set = m_buffer.back();
-    LogIdSet behind;
+    MatchKeys keys;
     if (set.m_newLogBuffer.empty()) {
-        return behind;
+        return keys;
     }
-    std::unordered_set<std::string> keys;
     const auto holdKey = [&](const AlmRecord_t& alarm) {
         if (std::string key = matchKeyOf(alarm); !key.empty()) {
             keys.insert(std::move(key));
         }
     };
-    AlarmHandles cleared;
-    getAlarmsByCsnSet(set.m_clearLogBuffer, cleared);
-    for (const AlarmHandle& alarm : cleared) {
-        holdKey(alarm.read());
+    if (!clearsWritten) {
+        LogIdSet unused;
+        for (const AlarmHandle& alarm : alarmsToWrite(set.m_clearLogBuffer, Leavers::Wait, unused)) {
+            holdKey(alarm.read());
+        }
     }
     for (const AlarmHandle& alarm : set.delAlmBuff) {
         const AlmRecord_t& left = alarm.read();
@@ -316,17 +317,7 @@ LogIdSet CurAlmMgrImpl::faultsBehindEnds() {
             holdKey(left);
         }
     }
-    if (keys.empty()) {
-        return behind;
-    }
-    AlarmHandles faults;
-    getAlarmsByCsnSet(set.m_newLogBuffer, faults);
-    for (const AlarmHandle& fault : faults) {
-        if (keys.contains(matchKeyOf(fault.read()))) {
-            behind.insert(fault.read().Csn);
-        }
-    }
-    return behind;
+    return keys;
 }
 
 /// Appends the alarms that are in memory, and answers the ids of the others.
