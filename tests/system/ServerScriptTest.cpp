@@ -135,10 +135,13 @@ void letOthersThrough(const fs::path& folder) {
 /// whom root runs it).
 enum class By { Tester, Root, Nobody };
 
-/// Runs the script in `place`, with a CDPATH that may hold other folders of the same names.
+/// Runs the script in `place`, with a CDPATH that may hold other folders of the same names, and with shell
+/// options from the environment under which bash would print a line break where a message says \n, and fail
+/// to read a port.
 HostProcess inPlace(const fs::path& place, const std::vector<std::string>& arguments, By by = By::Tester,
                     const fs::path& script = POSTGRESQL_SCRIPT) {
-    std::vector<std::string> command = {"-C", place.string(), "CDPATH=" + (place / "elsewhere").string()};
+    std::vector<std::string> command = {"-C", place.string(), "CDPATH=" + (place / "elsewhere").string(),
+                                        "BASHOPTS=xpg_echo", "POSIXLY_CORRECT=1"};
     if (by == By::Nobody && geteuid() == 0) {
         command.insert(command.end(), {"runuser", "-u", "nobody", "--"});
     }
@@ -490,8 +493,10 @@ Lending lendingOf(pid_t process) {
     return lending;
 }
 
-/// A caller whose environment holds secrets, which no one else may read.
-const std::vector<std::string> kSecretEnvironment = {"PGPASSWORD=hunter2", "ALARMSTORE_TOKEN=hunter2"};
+/// A caller whose environment holds secrets, which no one else may read, and shell options under which bash
+/// would close no descriptor, leave out the assignments among a command's words, and quote a setting wrongly.
+const std::vector<std::string> kSecretEnvironment = {"PGPASSWORD=hunter2", "ALARMSTORE_TOKEN=hunter2",
+                                                     "SHELLOPTS=noglob:keyword", "BASH_COMPAT=42"};
 
 /// A file of root's that the caller holds open, as a shell may have been told to (`255<FILE`): whoever gets
 /// hold of the descriptor may read it. The shell then keeps its own script open under another number.
