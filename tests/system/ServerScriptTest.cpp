@@ -395,6 +395,27 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
              giveAway(place / "theirs");
          },
          "others may change", By::Root},
+        {"a folder of root's in a folder of the server's user's", "start", "theirs/folder",
+         [](const fs::path& place) {
+             fs::create_directories(place / "theirs" / "folder");
+             giveAway(place / "theirs", "postgres");
+         },
+         "others may change", By::Root},
+        {"a link of the server's user's, in a folder that its group may write in but not rename from, to a "
+         "folder of root's",
+         "start", "shared/link",
+         [](const fs::path& place) {
+             fs::create_directory(place / "shared");
+             fs::create_directory(place / "roots");
+             fs::create_directory_symlink(place / "roots", place / "shared" / "link");
+             giveAway(place / "shared" / "link", "postgres");
+             const passwd* server = getpwnam("postgres");
+             ASSERT_NE(server, nullptr);
+             ASSERT_EQ(chown((place / "shared").c_str(), 0, server->pw_gid), 0);
+             fs::permissions(place / "shared", fs::perms::group_write | fs::perms::sticky_bit,
+                             fs::perm_options::add);
+         },
+         "others may change", By::Root},
         {"a server of the server's user in a folder of another user's, stopped", "stop", "theirs/folder",
          [&](const fs::path& place) {
              fs::create_directories(place / "theirs" / "folder");
@@ -440,6 +461,61 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
     for (const Folder& folder : folders) {
         if (folder.by != By::Root || isRoot) {
             expectTakenAsItIs(folder, otherFolder);
+        }
+    }
+}
+
+TEST(ServerScript, AsRootStartsInAFolderOfTheServersUserWhereverItLies) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root starts a server in a folder of another user's";
+    }
+    const TempFolder temporary;
+    const fs::path place = fs::canonical(temporary.path());
+    letOthersThrough(place);
+    fs::create_directories(place / "theirs" / "folder");
+    giveAway(place / "theirs" / "folder", "postgres");
+    giveAway(place / "theirs");
+
+    HostProcess start = inPlace(place, {"start", "theirs/folder"});
+    ASSERT_EQ(start.wait(), EXIT_SUCCESS) << start.errors();
+    EXPECT_NO_THROW(db::makeDriver(start.output().substr(0, start.output().find('\n')))->connect())
+        << start.output();
+    // Root stops it only by a way that no one else may change.
+    giveAway(place / "theirs", "root");
+    HostProcess stop = inPlace(place, {"stop", "theirs/folder"});
+    EXPECT_EQ(stop.wait(), EXIT_SUCCESS) << stop.errors();
+}
+
+TEST(ServerScript, AsRootGivesAwayOnlyTheFolderThatItJudged) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root gives folders away";
+    }
+    for (const char* owner : {"root", "postgres"}) {
+        SCOPED_TRACE(std::string("a folder of ") + owner + "'s");
+        const TempFolder temporary;
+        const fs::path place = fs::canonical(temporary.path());
+        letOthersThrough(place);
+        fs::create_directory(place / "folder");
+        giveAway(place / "folder", owner);
+        fs::create_directory(place / "roots");
+        // The first program that runs as the server's user, after the judgement, finds another folder under
+        // the name: root's.
+        fs::create_directory(place / "tools");
+        writeFile(place / "tools" / "setsid",
+                  ("#!/bin/sh\n[ ! -e '" + (place / "roots").string() + "' ] || { mv '" +
+                   (place / "folder").string() + "' '" + (place / "judged").string() + "' && mv '" +
+                   (place / "roots").string() + "' '" + (place / "folder").string() +
+                   "'; }\nPATH=${PATH#*:}\nexec setsid \"$@\"\n")
+                      .c_str(),
+                  fs::perms::owner_all);
+
+        HostProcess start({"PATH=" + (place / "tools").string() + ":" + std::getenv("PATH"),
+                           POSTGRESQL_SCRIPT, "start", (place / "folder").string()},
+                          "env");
+        EXPECT_EQ(start.wait(), EXIT_FAILURE);
+        EXPECT_EQ(ownerOf(place / "folder"), 0U) << start.errors();
+        if (start.output().starts_with("postgresql://")) {
+            HostProcess({"stop", (place / "folder").string()}, POSTGRESQL_SCRIPT).wait();
         }
     }
 }
