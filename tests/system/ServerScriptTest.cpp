@@ -236,6 +236,11 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
         fs::create_directory(place / "folder");
         copyOfTheOtherServer(place / "folder", "nobody");
     };
+    const auto serverInAnotherUsersFolder = [&](const fs::path& place) {
+        fs::create_directories(place / "theirs" / "folder");
+        copyOfTheOtherServer(place / "theirs" / "folder", "postgres");
+        giveAway(place / "theirs");
+    };
     const auto folderWithFile = [](const char* entry) {
         return [entry](const fs::path& place) {
             fs::create_directory(place / "folder");
@@ -417,14 +422,13 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
          },
          "others may change", By::Root},
         {"a server of the server's user in a folder of another user's, stopped", "stop", "theirs/folder",
-         [&](const fs::path& place) {
-             fs::create_directories(place / "theirs" / "folder");
-             copyOfTheOtherServer(place / "theirs" / "folder", "postgres");
-             giveAway(place / "theirs");
-         },
-         "others may change", By::Root},
+         serverInAnotherUsersFolder, "others may change", By::Root},
         {"another user's server, dumped", "dump", "folder", anotherUsersServer,
          "belongs to another user; dump it as that user", By::Root},
+        {"an empty folder of another user's, dumped", "dump", "folder", emptyFolderOfNobody("folder"),
+         "folder belongs to another user; dump it as that user", By::Root},
+        {"a server of the server's user in a folder of another user's, dumped", "dump", "theirs/folder",
+         serverInAnotherUsersFolder, "others may change", By::Root},
         {"another user's folder whose pid file would keep a status check waiting", "start", "folder",
          [](const fs::path& place) {
              fs::create_directories(place / "folder" / "data");
