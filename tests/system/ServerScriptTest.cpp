@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -254,6 +255,7 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
             fs::create_symlink(place / "aim", place / "folder" / entry);
         };
     };
+    std::optional<HostProcess> worker;  // a process that works in a folder's data
     const std::string signs = "holds a quote, a backtick, $, a backslash or a comma";
     const std::string control = "holds a control character";
     const Folder folders[] = {
@@ -461,6 +463,29 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
              }
          },
          ""},
+        {"a server's folder whose pid file a crash left, naming a process of its user that works in it",
+         "stop", "folder",
+         [&](const fs::path& place) {
+             fs::create_directory(place / "folder");
+             copyOfTheOtherServer(place / "folder", "postgres");
+             std::vector<std::string> command = {"-C", (place / "folder" / "data").string()};
+             if (isRoot) {
+                 command.insert(command.end(),
+                                {"setpriv", "--reuid=postgres", "--regid=postgres", "--init-groups"});
+             }
+             command.insert(command.end(), {"sleep", "60"});
+             worker.emplace(command, "env");
+             writeFile(place / "folder" / "data" / "postmaster.pid",
+                       (std::to_string(worker->id()) + "\n").c_str());
+         },
+         "a crash left its pid file"},
+        // Last, for a stop that signalled the other server would leave none for the rows after it.
+        {"a server's folder whose pid file a crash left, naming another server now", "stop", "folder",
+         [&](const fs::path& place) {
+             fs::create_directory(place / "folder");
+             copyOfTheOtherServer(place / "folder", "postgres");
+         },
+         "a crash left its pid file"},
     };
     for (const Folder& folder : folders) {
         if (folder.by != By::Root || isRoot) {
@@ -677,23 +702,21 @@ TEST(ServerScript, AsRootShowsOfTheLogOnlyWhatTheServersUserMayReadWithItsContro
     };
     for (const auto& [story, makeLog] : logs) {
         SCOPED_TRACE(story);
-        // A server whose stop fails, and whose log the server's user has made so.
+        // A server whose start fails, and whose log the server's user has made so.
         const TempFolder outer;
         letOthersThrough(outer.path());
         const fs::path folder = outer.path() / "folder";
         fs::create_directories(folder / "data");
         writeFile(folder / "data" / "PG_VERSION", "15\n");
-        writeFile(folder / "data" / "postmaster.pid", "2147483646\n");
         makeLog(folder / "log");
-        for (const fs::path& path :
-             {folder / "data" / "PG_VERSION", folder / "data" / "postmaster.pid", folder / "data", folder}) {
+        for (const fs::path& path : {folder / "data" / "PG_VERSION", folder / "data", folder}) {
             giveAway(path, "postgres");
         }
 
-        HostProcess stop({"stop", folder.string()}, POSTGRESQL_SCRIPT);
-        EXPECT_EQ(stop.wait(), EXIT_FAILURE);
-        EXPECT_THAT(stop.errors(), AllOf(HasSubstr("pg_ctl failed"), Not(HasSubstr("a secret of root's")),
-                                         Not(HasSubstr("\x1b"))));
+        HostProcess start({"start", folder.string()}, POSTGRESQL_SCRIPT);
+        EXPECT_EQ(start.wait(), EXIT_FAILURE);
+        EXPECT_THAT(start.errors(), AllOf(HasSubstr("pg_ctl failed"), Not(HasSubstr("a secret of root's")),
+                                          Not(HasSubstr("\x1b"))));
     }
 }
 
