@@ -23,6 +23,8 @@ public:
     void signal(int number);
     /// Waits for the end, and answers the exit status, or -1 if a signal ended it.
     int wait();
+    /// Its process, until it has been waited for; the program runs under the same number.
+    pid_t id() const { return m_id; }
 
     /// What it has written so far.
     std::string output() const { return contentOf(m_folder.path() / "output"); }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -135,10 +136,13 @@ void letOthersThrough(const fs::path& folder) {
 /// whom root runs it).
 enum class By { Tester, Root, Nobody };
 
-/// Runs the script in `place`, with a CDPATH that may hold other folders of the same names.
+/// Runs the script in `place`, with a CDPATH that may hold other folders of the same names, and with shell
+/// options from the environment under which bash would print a line break where a message says \n, and fail
+/// to read a port.
 HostProcess inPlace(const fs::path& place, const std::vector<std::string>& arguments, By by = By::Tester,
                     const fs::path& script = POSTGRESQL_SCRIPT) {
-    std::vector<std::string> command = {"-C", place.string(), "CDPATH=" + (place / "elsewhere").string()};
+    std::vector<std::string> command = {"-C", place.string(), "CDPATH=" + (place / "elsewhere").string(),
+                                        "BASHOPTS=xpg_echo", "POSIXLY_CORRECT=1"};
     if (by == By::Nobody && geteuid() == 0) {
         command.insert(command.end(), {"runuser", "-u", "nobody", "--"});
     }
@@ -233,6 +237,11 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
         fs::create_directory(place / "folder");
         copyOfTheOtherServer(place / "folder", "nobody");
     };
+    const auto serverInAnotherUsersFolder = [&](const fs::path& place) {
+        fs::create_directories(place / "theirs" / "folder");
+        copyOfTheOtherServer(place / "theirs" / "folder", "postgres");
+        giveAway(place / "theirs");
+    };
     const auto folderWithFile = [](const char* entry) {
         return [entry](const fs::path& place) {
             fs::create_directory(place / "folder");
@@ -246,6 +255,7 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
             fs::create_symlink(place / "aim", place / "folder" / entry);
         };
     };
+    std::optional<HostProcess> worker;  // a process that works in a folder's data
     const std::string signs = "holds a quote, a backtick, $, a backslash or a comma";
     const std::string control = "holds a control character";
     const Folder folders[] = {
@@ -392,15 +402,35 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
              giveAway(place / "theirs");
          },
          "others may change", By::Root},
-        {"a server of the server's user in a folder of another user's, stopped", "stop", "theirs/folder",
-         [&](const fs::path& place) {
+        {"a folder of root's in a folder of the server's user's", "start", "theirs/folder",
+         [](const fs::path& place) {
              fs::create_directories(place / "theirs" / "folder");
-             copyOfTheOtherServer(place / "theirs" / "folder", "postgres");
-             giveAway(place / "theirs");
+             giveAway(place / "theirs", "postgres");
          },
          "others may change", By::Root},
+        {"a link of the server's user's, in a folder that its group may write in but not rename from, to a "
+         "folder of root's",
+         "start", "shared/link",
+         [](const fs::path& place) {
+             fs::create_directory(place / "shared");
+             fs::create_directory(place / "roots");
+             fs::create_directory_symlink(place / "roots", place / "shared" / "link");
+             giveAway(place / "shared" / "link", "postgres");
+             const passwd* server = getpwnam("postgres");
+             ASSERT_NE(server, nullptr);
+             ASSERT_EQ(chown((place / "shared").c_str(), 0, server->pw_gid), 0);
+             fs::permissions(place / "shared", fs::perms::group_write | fs::perms::sticky_bit,
+                             fs::perm_options::add);
+         },
+         "others may change", By::Root},
+        {"a server of the server's user in a folder of another user's, stopped", "stop", "theirs/folder",
+         serverInAnotherUsersFolder, "others may change", By::Root},
         {"another user's server, dumped", "dump", "folder", anotherUsersServer,
          "belongs to another user; dump it as that user", By::Root},
+        {"an empty folder of another user's, dumped", "dump", "folder", emptyFolderOfNobody("folder"),
+         "folder belongs to another user; dump it as that user", By::Root},
+        {"a server of the server's user in a folder of another user's, dumped", "dump", "theirs/folder",
+         serverInAnotherUsersFolder, "others may change", By::Root},
         {"another user's folder whose pid file would keep a status check waiting", "start", "folder",
          [](const fs::path& place) {
              fs::create_directories(place / "folder" / "data");
@@ -433,10 +463,88 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
              }
          },
          ""},
+        {"a server's folder whose pid file a crash left, naming a process of its user that works in it",
+         "stop", "folder",
+         [&](const fs::path& place) {
+             fs::create_directory(place / "folder");
+             copyOfTheOtherServer(place / "folder", "postgres");
+             std::vector<std::string> command = {"-C", (place / "folder" / "data").string()};
+             if (isRoot) {
+                 command.insert(command.end(),
+                                {"setpriv", "--reuid=postgres", "--regid=postgres", "--init-groups"});
+             }
+             command.insert(command.end(), {"sleep", "60"});
+             worker.emplace(command, "env");
+             writeFile(place / "folder" / "data" / "postmaster.pid",
+                       (std::to_string(worker->id()) + "\n").c_str());
+         },
+         "a crash left its pid file"},
+        // Last, for a stop that signalled the other server would leave none for the rows after it.
+        {"a server's folder whose pid file a crash left, naming another server now", "stop", "folder",
+         [&](const fs::path& place) {
+             fs::create_directory(place / "folder");
+             copyOfTheOtherServer(place / "folder", "postgres");
+         },
+         "a crash left its pid file"},
     };
     for (const Folder& folder : folders) {
         if (folder.by != By::Root || isRoot) {
             expectTakenAsItIs(folder, otherFolder);
+        }
+    }
+}
+
+TEST(ServerScript, AsRootStartsInAFolderOfTheServersUserWhereverItLies) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root starts a server in a folder of another user's";
+    }
+    const TempFolder temporary;
+    const fs::path place = fs::canonical(temporary.path());
+    letOthersThrough(place);
+    fs::create_directories(place / "theirs" / "folder");
+    giveAway(place / "theirs" / "folder", "postgres");
+    giveAway(place / "theirs");
+
+    HostProcess start = inPlace(place, {"start", "theirs/folder"});
+    ASSERT_EQ(start.wait(), EXIT_SUCCESS) << start.errors();
+    EXPECT_NO_THROW(db::makeDriver(start.output().substr(0, start.output().find('\n')))->connect())
+        << start.output();
+    // Root stops it only by a way that no one else may change.
+    giveAway(place / "theirs", "root");
+    HostProcess stop = inPlace(place, {"stop", "theirs/folder"});
+    EXPECT_EQ(stop.wait(), EXIT_SUCCESS) << stop.errors();
+}
+
+TEST(ServerScript, AsRootGivesAwayOnlyTheFolderThatItJudged) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root gives folders away";
+    }
+    for (const char* owner : {"root", "postgres"}) {
+        SCOPED_TRACE(std::string("a folder of ") + owner + "'s");
+        const TempFolder temporary;
+        const fs::path place = fs::canonical(temporary.path());
+        letOthersThrough(place);
+        fs::create_directory(place / "folder");
+        giveAway(place / "folder", owner);
+        fs::create_directory(place / "roots");
+        // The first program that runs as the server's user, after the judgement, finds another folder under
+        // the name: root's.
+        fs::create_directory(place / "tools");
+        writeFile(place / "tools" / "setsid",
+                  ("#!/bin/sh\n[ ! -e '" + (place / "roots").string() + "' ] || { mv '" +
+                   (place / "folder").string() + "' '" + (place / "judged").string() + "' && mv '" +
+                   (place / "roots").string() + "' '" + (place / "folder").string() +
+                   "'; }\nPATH=${PATH#*:}\nexec setsid \"$@\"\n")
+                      .c_str(),
+                  fs::perms::owner_all);
+
+        HostProcess start({"PATH=" + (place / "tools").string() + ":" + std::getenv("PATH"),
+                           POSTGRESQL_SCRIPT, "start", (place / "folder").string()},
+                          "env");
+        EXPECT_EQ(start.wait(), EXIT_FAILURE);
+        EXPECT_EQ(ownerOf(place / "folder"), 0U) << start.errors();
+        if (start.output().starts_with("postgresql://")) {
+            HostProcess({"stop", (place / "folder").string()}, POSTGRESQL_SCRIPT).wait();
         }
     }
 }
@@ -490,8 +598,10 @@ Lending lendingOf(pid_t process) {
     return lending;
 }
 
-/// A caller whose environment holds secrets, which no one else may read.
-const std::vector<std::string> kSecretEnvironment = {"PGPASSWORD=hunter2", "ALARMSTORE_TOKEN=hunter2"};
+/// A caller whose environment holds secrets, which no one else may read, and shell options under which bash
+/// would close no descriptor, leave out the assignments among a command's words, and quote a setting wrongly.
+const std::vector<std::string> kSecretEnvironment = {"PGPASSWORD=hunter2", "ALARMSTORE_TOKEN=hunter2",
+                                                     "SHELLOPTS=noglob:keyword", "BASH_COMPAT=42"};
 
 /// A file of root's that the caller holds open, as a shell may have been told to (`255<FILE`): whoever gets
 /// hold of the descriptor may read it. The shell then keeps its own script open under another number.
@@ -592,23 +702,21 @@ TEST(ServerScript, AsRootShowsOfTheLogOnlyWhatTheServersUserMayReadWithItsContro
     };
     for (const auto& [story, makeLog] : logs) {
         SCOPED_TRACE(story);
-        // A server whose stop fails, and whose log the server's user has made so.
+        // A server whose start fails, and whose log the server's user has made so.
         const TempFolder outer;
         letOthersThrough(outer.path());
         const fs::path folder = outer.path() / "folder";
         fs::create_directories(folder / "data");
         writeFile(folder / "data" / "PG_VERSION", "15\n");
-        writeFile(folder / "data" / "postmaster.pid", "2147483646\n");
         makeLog(folder / "log");
-        for (const fs::path& path :
-             {folder / "data" / "PG_VERSION", folder / "data" / "postmaster.pid", folder / "data", folder}) {
+        for (const fs::path& path : {folder / "data" / "PG_VERSION", folder / "data", folder}) {
             giveAway(path, "postgres");
         }
 
-        HostProcess stop({"stop", folder.string()}, POSTGRESQL_SCRIPT);
-        EXPECT_EQ(stop.wait(), EXIT_FAILURE);
-        EXPECT_THAT(stop.errors(), AllOf(HasSubstr("pg_ctl failed"), Not(HasSubstr("a secret of root's")),
-                                         Not(HasSubstr("\x1b"))));
+        HostProcess start({"start", folder.string()}, POSTGRESQL_SCRIPT);
+        EXPECT_EQ(start.wait(), EXIT_FAILURE);
+        EXPECT_THAT(start.errors(), AllOf(HasSubstr("pg_ctl failed"), Not(HasSubstr("a secret of root's")),
+                                          Not(HasSubstr("\x1b"))));
     }
 }
 
