@@ -169,7 +169,8 @@ bool AlarmService::rename(const FdnUpdateSource& change) {
     m_matchKeeper->forgetEnded();
 
     CFdnManager& directory = *CFdnManager::instance();
-    const auto oldElement = static_cast<int>(directory.numberOf(change.oldNeFdn));
+    // A rename onto a name in use leaves that element two numbers, and rows under either may move later.
+    const std::vector<long> oldElement = directory.numbersOf({change.oldNeFdn});
     std::set<int> objects;
     std::vector<long> newElement;
     if (directory.rename(change.oldFdn, change.newFdn, objects) != FM_SUCCESS ||
@@ -184,7 +185,14 @@ bool AlarmService::rename(const FdnUpdateSource& change) {
     m_matchKeeper->renamed(uncleared);
 
     const auto renameIn = [&](CLogMgrBase* log) {
-        return log->updateNefdn(oldElement, static_cast<int>(newElement.front()), objects, change.neType);
+        long status = FM_SUCCESS;
+        for (const long number : oldElement) {
+            if (log->updateNefdn(static_cast<int>(number), static_cast<int>(newElement.front()), objects,
+                                 change.neType) != FM_SUCCESS) {
+                status = FM_FAIL;
+            }
+        }
+        return status;
     };
     const long history = renameIn(CAlarmLogMgr::instance());
     return renameIn(CEventLogMgr::instance()) == FM_SUCCESS && history == FM_SUCCESS;

@@ -4,6 +4,7 @@
 #include "support/Eventually.h"
 #include "support/Keys.h"
 #include "support/LibraryTest.h"
+#include "support/Rows.h"
 
 namespace Kofafm::test {
 namespace {
@@ -269,6 +270,32 @@ TEST_P(AlarmService, AnAlarmRenamedOntoAHeldKeyEndsByHandWithoutTakingTheHolders
         EXPECT_EQ(take({clearOf(fault(serial, 1, kNow + 1, to), kNow + 1)}), next);
         ++row;
     }
+}
+
+TEST_P(AlarmService, AnObjectOfAnElementWithTwoNumbersMovesWithAllOfItsRows) {
+    // The renamed element's numbers come first, so the other element keeps a number that is not its lowest.
+    take({fault(1, 1, kNow, "NE=A")});
+    ASSERT_TRUE(service().drain());
+    const long live = take({fault(2, 2, kNow, "NE=B")}).at(0);
+    AlmRecord_t doneFault = fault(3, 2, kNow, "NE=B");
+    doneFault.Id = kLinkDown + 1;
+    const long done = take({doneFault}).at(0);
+    clearByHand(done, everyUnacknowledged());
+    ASSERT_TRUE(service().rename(renaming("NE=A", "NE=B")));
+
+    FdnUpdateSource move = renaming("NE=B", "NE=C", 88);
+    move.oldFdn = "NE=B,Port=2";
+    move.newFdn = "NE=C,Port=2";
+    ASSERT_TRUE(service().rename(move));
+
+    const std::vector<AlmRecord_t> history = readTable(database().logTables("tbl_alm_log").at(0));
+    ASSERT_THAT(logIdsOf(history), ElementsAre(done));
+    using Place = std::tuple<std::string, std::string, long>;
+    EXPECT_EQ(Place(history[0].NEFDNId, history[0].FDNId, history[0].NEType),
+              Place("NE=C", "NE=C,Port=2", 88));
+    end();  // before the rename's changes to memory are stored
+    ASSERT_EQ(start(), "");
+    EXPECT_THAT(take({clearOf(fault(2, 2, kNow, "NE=C"))}), ElementsAre(live));
 }
 
 TEST_P(AlarmService, ARenameSurvivesARestart) {
