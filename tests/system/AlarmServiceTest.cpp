@@ -52,7 +52,8 @@ private:
 ON_BOTH_ENGINES(AlarmService);
 
 TEST_P(AlarmService, DoesNotStartWhenAnyTableCannotBeRead) {
-    const std::pair<const char*, const char*> cases[] = {{"from tbl_cur_alm", "current alarms"},
+    const std::pair<const char*, const char*> cases[] = {{"from tbl_fm_name_value", "rename"},
+                                                         {"from tbl_cur_alm", "current alarms"},
                                                          {"from tbl_log_table_info", "alarm log"},
                                                          {"from tbl_event_log", "event log"}};
     for (const auto& [call, reason] : cases) {
@@ -296,6 +297,17 @@ TEST_P(AlarmService, AnObjectOfAnElementWithTwoNumbersMovesWithAllOfItsRows) {
     end();  // before the rename's changes to memory are stored
     ASSERT_EQ(start(), "");
     EXPECT_THAT(take({clearOf(fault(2, 2, kNow, "NE=C"))}), ElementsAre(live));
+}
+
+TEST_P(AlarmService, ARenameThatFailedAfterTheDirectoryIsFinishedByTheNext) {
+    const long done = take({fault(1, 1)}).at(0);
+    clearByHand(done, everyUnacknowledged());
+    ASSERT_TRUE(service().drain());
+    database().failOnce(callWith("set NEFDNId"));
+    ASSERT_FALSE(service().rename(renaming("NE=1", "NE=2", 88)));
+
+    EXPECT_TRUE(service().rename(renaming("NE=5", "NE=6")));
+    EXPECT_EQ(column("NEType", done, database().logTables("tbl_alm_log").at(0)), 88);
 }
 
 TEST_P(AlarmService, ARenameSurvivesARestart) {

@@ -1,0 +1,98 @@
+#include "RenameNote.h"
+
+#include <map>
+#include <sstream>
+#include <utility>
+
+#include "alarmstore/common/StatusCodes.h"
+#include "alarmstore/outside/alarmsql/TableNames.h"
+#include "alarmstore/outside/dbbase/WithConnection.h"
+#include "alarmstore/outside/faultbase/FdnManager.h"
+#include "alarmstore/outside/sysutil/Text.h"
+
+namespace Kofafm::example {
+namespace {
+
+/// The note's rows in the name/value table all bear names that begin so.
+const std::string kNoteRows = std::string(" from ") + Table::NameValues + " where name like 'rename.%'";
+
+template <class Numbers>
+std::string textOf(const Numbers& numbers) {
+    std::string text;
+    for (const long number : numbers) {
+        text += (text.empty() ? "" : " ") + std::to_string(number);
+    }
+    return text;
+}
+
+template <class Number>
+void read(const std::string& text, auto& numbers) {
+    std::istringstream words(text);
+    for (Number number = 0; words >> number;) {
+        numbers.insert(numbers.end(), number);
+    }
+}
+
+}  // namespace
+
+RenameNote RenameNote::of(const FdnUpdateSource& change) {
+    const CFdnManager& directory = *CFdnManager::instance();
+    RenameNote note{.newNeFdn = toStorableText(change.newNeFdn),
+                    .neType = change.neType,
+                    .oldElement = directory.numbersOf({change.oldNeFdn})};
+    for (const long number : directory.numbersOfSubtree(toStorableText(change.oldFdn))) {
+        note.objects.insert(static_cast<int>(number));
+    }
+    if (!note.objects.empty()) {
+        note.witness = *note.objects.begin();
+        note.witnessFdn = directory.fdnOf(note.witness);
+    }
+    return note;
+}
+
+long RenameNote::read(std::optional<RenameNote>& note) {
+    std::map<std::string, std::string> rows;
+    const long status = db::withConnection("RenameNote::read", [&](db::Connection& connection) {
+        for (const auto row = connection.query("select name, value" + kNoteRows); row->next();) {
+            rows.emplace(row->text(0), row->text(1));
+        }
+    });
+    note.reset();
+    if (status == FM_SUCCESS && !rows.empty()) {
+        note.emplace(RenameNote{.newNeFdn = rows["rename.newNeFdn"],
+                                .neType = StringToLong(rows["rename.neType"]),
+                                .witness = StringToLong(rows["rename.witness"]),
+                                .witnessFdn = rows["rename.witnessFdn"]});
+        Kofafm::example::read<long>(rows["rename.oldElement"], note->oldElement);
+        Kofafm::example::read<int>(rows["rename.objects"], note->objects);
+    }
+    return status;
+}
+
+long RenameNote::write() const {
+    const std::pair<std::string, std::string> rows[] = {{"rename.newNeFdn", newNeFdn},
+                                                        {"rename.neType", std::to_string(neType)},
+                                                        {"rename.oldElement", textOf(oldElement)},
+                                                        {"rename.objects", textOf(objects)},
+                                                        {"rename.witness", std::to_string(witness)},
+                                                        {"rename.witnessFdn", witnessFdn}};
+    const db::InsertTarget target{Table::NameValues, {"name", "value"}};
+    return db::inTransaction("RenameNote::write", [&](db::Connection& connection) {
+        connection.execute("delete" + kNoteRows);
+        connection.insert(target, {std::size(rows), 2, [&](std::size_t row, std::span<db::Value> values) {
+                                       values[0] = rows[row].first;
+                                       values[1] = rows[row].second;
+                                   }});
+    });
+}
+
+long RenameNote::forget() {
+    return db::withConnection("RenameNote::forget",
+                              [&](db::Connection& connection) { connection.execute("delete" + kNoteRows); });
+}
+
+bool RenameNote::isInDirectory() const {
+    return !objects.empty() && CFdnManager::instance()->fdnOf(witness) != witnessFdn;
+}
+
+}  // namespace Kofafm::example
