@@ -45,7 +45,9 @@ RenameNote RenameNote::of(const FdnUpdateSource& change) {
     }
     if (!note.objects.empty()) {
         note.witness = *note.objects.begin();
-        note.witnessFdn = directory.fdnOf(note.witness);
+        // As the directory renames it. One that keeps the name, to change the element's type, leaves it so.
+        note.witnessFdn = toStorableText(change.newFdn) +
+                          directory.fdnOf(note.witness).substr(toStorableText(change.oldFdn).size());
     }
     return note;
 }
@@ -92,7 +94,7 @@ long RenameNote::forget() {
 }
 
 bool RenameNote::isInDirectory() const {
-    return !objects.empty() && CFdnManager::instance()->fdnOf(witness) != witnessFdn;
+    return !objects.empty() && CFdnManager::instance()->fdnOf(witness) == witnessFdn;
 }
 
 }  // namespace Kofafm::example

@@ -22,7 +22,7 @@ struct RenameNote {
 
     /// Replaces any note that was there.
     long write() const;
-    /// Whether the directory has taken the new names.
+    /// Whether the directory has the new names.
     bool isInDirectory() const;
 
     std::string newNeFdn;
@@ -31,7 +31,7 @@ struct RenameNote {
     std::vector<long> oldElement;
     /// The numbers of the objects that move.
     std::set<int> objects;
-    /// One of them, with its old FDN.
+    /// One of them, with the FDN that the rename gives it.
     long witness = 0;
     std::string witnessFdn;
 };

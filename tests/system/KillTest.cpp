@@ -19,7 +19,10 @@ namespace {
 
 using std::chrono::microseconds;
 using std::chrono::steady_clock;
+using testing::AllOf;
 using testing::AnyOf;
+using testing::Ge;
+using testing::Le;
 
 constexpr long kKillsPerDatabase = 10;
 constexpr long kSerialsPerLife = 1'000'000;
@@ -180,13 +183,16 @@ TEST_P(Kill, InARenameLeavesTheNextStartTheRenameWholeOrNotBegun) {
         const std::multiset<Place> onB = placesOf("side");
         ASSERT_THAT(onA, AnyOf(ElementsAre(story.onABefore(), story.onABefore()),
                                ElementsAre(story.onAAfter(), story.onAAfter())));
-        ASSERT_THAT(onB, AnyOf(Each(story.onBBefore()), Each(story.onBAfter())));
+        ASSERT_THAT(
+            onB, AnyOf(Each(story.onBBefore()), Each(story.onBAfterSecond()), Each(story.onBAfterThird())));
         ASSERT_THAT(onB, SizeIs(6));
-        const bool isFirstWhole = onA.contains(story.onAAfter());
-        const bool isSecondWhole = onB.contains(story.onBAfter());
-        EXPECT_TRUE(isFirstWhole || !isSecondWhole);
-        EXPECT_TRUE(isFirstWhole || renamed < 1);
-        EXPECT_TRUE(isSecondWhole || renamed < 2);
+        const int whole = onB.contains(story.onBAfterThird())    ? 3
+                          : onB.contains(story.onBAfterSecond()) ? 2
+                          : onA.contains(story.onAAfter())       ? 1
+                                                                 : 0;
+        EXPECT_EQ(onA.contains(story.onAAfter()), whole >= 1);
+        EXPECT_THAT(whole, AllOf(Ge(renamed), Le(renamed + 1)))
+            << "it answered that " << renamed << " were done";
 
         for (const char kind : std::string_view("asi")) {
             AlarmHandles clear = handlesOf({clearWhereItIs(shown.find(kind)->second)});

@@ -15,16 +15,18 @@ inline Place placeOf(const AlmRecord_t& alarm) {
     return {alarm.NEFDNId, alarm.FDNId, alarm.NEType};
 }
 
-/// Two renames, on elements whose names end in `tag`. First A takes the name of B, which then has two
-/// numbers. Then B's second port moves to a new element, C, with another type. A has an alarm on its first
-/// port; B's second port has one with a serial number, one without, a finished one and an event.
+/// Three renames, on elements whose names end in `tag`. First A takes the name of B, which then has two
+/// numbers. Then B's second port moves to a new element, C, with another type. Last, C keeps its name and
+/// changes its type. A has an alarm on its first port; B's second port has one with a serial number, one
+/// without, a finished one and an event.
 struct RenameStory {
     explicit RenameStory(const std::string& tag)
         : a("NE=A" + tag),
           b("NE=B" + tag),
           c("NE=C" + tag),
           first(renaming(a, b, 66)),
-          second(renaming(b, c, 88)) {
+          second(renaming(b, c, 88)),
+          third(renaming(c, c, 99)) {
         second.oldFdn = b + ",Port=2";
         second.newFdn = c + ",Port=2";
         withoutSerial.Id = kLinkDown + 1;
@@ -35,10 +37,11 @@ struct RenameStory {
     Place onABefore() const { return {a, a + ",Port=1", kRouter}; }
     Place onAAfter() const { return {b, b + ",Port=1", first.neType}; }
     Place onBBefore() const { return {b, second.oldFdn, kRouter}; }
-    Place onBAfter() const { return {c, second.newFdn, second.neType}; }
+    Place onBAfterSecond() const { return {c, second.newFdn, second.neType}; }
+    Place onBAfterThird() const { return {c, second.newFdn, third.neType}; }
 
     const std::string a, b, c;
-    FdnUpdateSource first, second;
+    FdnUpdateSource first, second, third;
     const AlmRecord_t onA = fault(1, 1, kNow, a);
     const AlmRecord_t withSerial = fault(2, 2, kNow, b);
     AlmRecord_t withoutSerial = fault(0, 2, kNow, b);

@@ -145,7 +145,8 @@ int main(int, char** argv) {
     service.drain();
 
     doom.arm(std::stol(argv[3]));
-    for (const auto& [number, change] : {std::pair(1, &story.first), std::pair(2, &story.second)}) {
+    for (const auto& [number, change] :
+         {std::pair(1, &story.first), std::pair(2, &story.second), std::pair(3, &story.third)}) {
         if (!service.rename(*change)) {
             return EXIT_FAILURE;
         }
