@@ -11,6 +11,7 @@
 #include "alarmstore/logtables/EventLogMgr.h"
 #include "alarmstore/outside/alarmsql/TableNames.h"
 #include "alarmstore/outside/dbbase/ServiceFlag.h"
+#include "alarmstore/outside/faultbase/AlarmChecks.h"
 #include "alarmstore/outside/faultbase/FdnManager.h"
 #include "alarmstore/outside/faultbase/TaskMgr.h"
 #include "alarmstore/outside/sysutil/Clock.h"
@@ -226,6 +227,14 @@ bool AlarmService::rename(const FdnUpdateSource& change) {
         return false;
     }
 
+    // A new element that the rename does not name itself is entered first, so that memory can always follow
+    // the directory.
+    long newElement = 0;
+    if (!CAlmValidCheck::isFdnParent(change.newFdn, change.newNeFdn, true) &&
+        !CAlmValidCheck::isFdnParent(change.oldFdn, change.newNeFdn, true) &&
+        !enterElement(change.newNeFdn, newElement)) {
+        return false;
+    }
     // The directory renames the objects in one transaction, and their rows take the new element in later
     // ones. The note, which holds the objects already, lets the next start finish what a kill cuts short.
     RenameNote note = RenameNote::of(change);

@@ -1,4 +1,5 @@
 #include "AlarmService.h"
+#include "alarmstore/outside/alarmsql/TableNames.h"
 #include "alarmstore/outside/faultbase/AlarmChecks.h"
 #include "alarmstore/outside/faultbase/IdMgr.h"
 #include "support/Eventually.h"
@@ -308,6 +309,23 @@ TEST_P(AlarmService, ARenameThatFailedAfterTheDirectoryIsFinishedByTheNext) {
 
     EXPECT_TRUE(service().rename(renaming("NE=5", "NE=6")));
     EXPECT_EQ(column("NEType", done, database().logTables("tbl_alm_log").at(0)), 88);
+}
+
+TEST_P(AlarmService, AMoveToANewElementThatFailsLeavesMemoryWhereTheDirectoryIs) {
+    const long live = take({fault(1, 1)}).at(0);
+    ASSERT_TRUE(service().drain());
+    FdnUpdateSource move = renaming("NE=1", "NE=2");
+    move.oldFdn = "NE=1,Port=1";
+    move.newFdn = "NE=2,Port=1";
+    // The objects and the new element go into the directory one after the other.
+    database().failOnce(insertInto("tbl_fdn"), 1);
+    ASSERT_FALSE(service().rename(move));
+
+    AlarmHandles inMemory;
+    ErrSeq missing;
+    current().getAlarmByLogId({live}, inMemory, missing);
+    ASSERT_THAT(inMemory, SizeIs(1));
+    EXPECT_EQ(readTable(Table::CurrentAlarms).at(0).FDNId, inMemory.front().read().FDNId);
 }
 
 TEST_P(AlarmService, ARenameSurvivesARestart) {
