@@ -311,6 +311,21 @@ TEST_P(AlarmService, ARenameThatFailedAfterTheDirectoryIsFinishedByTheNext) {
     EXPECT_EQ(column("NEType", done, database().logTables("tbl_alm_log").at(0)), 88);
 }
 
+TEST_P(AlarmService, AStartThatCannotFinishARenameLeftHalfDoneDoesNotStart) {
+    const long done = take({fault(1, 1)}).at(0);
+    clearByHand(done, everyUnacknowledged());
+    ASSERT_TRUE(service().drain());
+    database().failOnce(callWith("set NEFDNId"));
+    ASSERT_FALSE(service().rename(renaming("NE=1", "NE=2", 88)));
+    end();
+
+    database().failOnce(callWith("set NEFDNId"));
+    EXPECT_THAT(start(), HasSubstr("rename"));
+    end();
+    ASSERT_EQ(start(), "");
+    EXPECT_EQ(column("NEType", done, database().logTables("tbl_alm_log").at(0)), 88);
+}
+
 TEST_P(AlarmService, AMoveToANewElementThatFailsLeavesMemoryWhereTheDirectoryIs) {
     const long live = take({fault(1, 1)}).at(0);
     ASSERT_TRUE(service().drain());
