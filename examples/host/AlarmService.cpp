@@ -9,6 +9,7 @@
 #include "alarmstore/curalarm/merging/MergeMatchMgr.h"
 #include "alarmstore/logtables/AlarmLogMgr.h"
 #include "alarmstore/logtables/EventLogMgr.h"
+#include "alarmstore/outside/alarmsql/DBUtil.h"
 #include "alarmstore/outside/alarmsql/TableNames.h"
 #include "alarmstore/outside/dbbase/ServiceFlag.h"
 #include "alarmstore/outside/faultbase/AlarmChecks.h"
@@ -69,16 +70,44 @@ bool enterElement(const std::string& fdn, long& number) {
     return true;
 }
 
-/// Gives the rows of the moved objects the new element, in both logs and in the current table, whichever
-/// number of the old element they have. It may be done again.
+/// The elements other than the renamed one whose alarms lie on its objects.
+class OtherElements : public AlarmVisitor {
+public:
+    explicit OtherElements(const FdnUpdateSource& change) : m_change(change) {}
+
+    bool process(const AlmRecord_t& alarm) override {
+        if (alarm.NEFDNId != m_change.oldNeFdn &&
+            CAlmValidCheck::isFdnParent(m_change.oldFdn, alarm.getMoDn(), true)) {
+            m_found.insert(alarm.NEFDNId);
+        }
+        return true;
+    }
+
+    const std::set<std::string>& found() const { return m_found; }
+
+private:
+    const FdnUpdateSource& m_change;
+    std::set<std::string> m_found;
+};
+
+/// Gives the rows of the moved objects the new element as memory does: in both logs and in the current table
+/// for every number of the old element, and in the current table alone for other elements. It may be done
+/// again.
 bool moveRows(const RenameNote& note, long newElement) {
+    const auto succeeds = [](long status) { return status == FM_SUCCESS; };
     bool moved = true;
     for (CLogMgrBase* log : std::array<CLogMgrBase*, 2>{CAlarmLogMgr::instance(), CEventLogMgr::instance()}) {
         for (const long number : note.oldElement) {
-            moved = log->updateNefdn(static_cast<int>(number), static_cast<int>(newElement), note.objects,
-                                     note.neType) == FM_SUCCESS &&
+            moved = succeeds(log->updateNefdn(static_cast<int>(number), static_cast<int>(newElement),
+                                              note.objects, note.neType)) &&
                     moved;
         }
+    }
+    for (const long number : note.otherElements) {
+        moved = succeeds(CFMDBUtil::updateAlmByNefdnChange({Table::CurrentAlarms}, note.objects,
+                                                           static_cast<int>(newElement),
+                                                           static_cast<int>(number), note.neType)) &&
+                moved;
     }
     return moved;
 }
@@ -238,6 +267,9 @@ bool AlarmService::rename(const FdnUpdateSource& change) {
     // The directory renames the objects in one transaction, and their rows take the new element in later
     // ones. The note, which holds the objects already, lets the next start finish what a kill cuts short.
     RenameNote note = RenameNote::of(change);
+    OtherElements others(change);
+    m_current->visitCurrentAlarm(&others);
+    note.otherElements = CFdnManager::instance()->numbersOf(others.found());
     std::set<int> objects;
     if (note.write() != FM_SUCCESS ||
         CFdnManager::instance()->rename(change.oldFdn, change.newFdn, objects) != FM_SUCCESS) {

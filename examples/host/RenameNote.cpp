@@ -66,6 +66,7 @@ long RenameNote::read(std::optional<RenameNote>& note) {
                                 .witness = StringToLong(rows["rename.witness"]),
                                 .witnessFdn = rows["rename.witnessFdn"]});
         Kofafm::example::read<long>(rows["rename.oldElement"], note->oldElement);
+        Kofafm::example::read<long>(rows["rename.otherElements"], note->otherElements);
         Kofafm::example::read<int>(rows["rename.objects"], note->objects);
     }
     return status;
@@ -75,6 +76,7 @@ long RenameNote::write() const {
     const std::pair<std::string, std::string> rows[] = {{"rename.newNeFdn", newNeFdn},
                                                         {"rename.neType", std::to_string(neType)},
                                                         {"rename.oldElement", textOf(oldElement)},
+                                                        {"rename.otherElements", textOf(otherElements)},
                                                         {"rename.objects", textOf(objects)},
                                                         {"rename.witness", std::to_string(witness)},
                                                         {"rename.witnessFdn", witnessFdn}};

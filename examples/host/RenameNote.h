@@ -29,6 +29,9 @@ struct RenameNote {
     long neType = 0;
     /// Every number of the old element: one onto whose name another was renamed has two.
     std::vector<long> oldElement;
+    /// Other elements with alarms on the objects, such as one inside the old element. Memory gives those
+    /// alarms the new element too, and so must the current table, though the logs keep theirs.
+    std::vector<long> otherElements;
     /// The numbers of the objects that move.
     std::set<int> objects;
     /// One of them, with the FDN that the rename gives it.

@@ -133,7 +133,8 @@ std::multimap<char, AlmRecord_t> whereTheStartShows(TestDatabase& database,
     };
     AlarmHandles inMemory;
     ErrSeq missing;
-    current().getAlarmByLogId({logIds.at('a'), logIds.at('s'), logIds.at('i')}, inMemory, missing);
+    current().getAlarmByLogId({logIds.at('a'), logIds.at('n'), logIds.at('s'), logIds.at('i')}, inMemory,
+                              missing);
     for (const AlarmHandle& alarm : inMemory) {
         keep(alarm.read());
     }
@@ -165,7 +166,7 @@ TEST_P(Kill, InARenameLeavesTheNextStartTheRenameWholeOrNotBegun) {
                 lines >> logIds[word[0]];
             }
         }
-        ASSERT_EQ(logIds.size(), 5U) << host.output();
+        ASSERT_EQ(logIds.size(), 6U) << host.output();
 
         example::AlarmService& service = startService(database.connectionString());
         const std::multimap<char, AlmRecord_t> shown = whereTheStartShows(database, logIds);
@@ -180,9 +181,12 @@ TEST_P(Kill, InARenameLeavesTheNextStartTheRenameWholeOrNotBegun) {
         };
         // Those in memory are in the current table as well, and the others in one log.
         const std::multiset<Place> onA = placesOf("a");
+        const std::multiset<Place> insideA = placesOf("n");
         const std::multiset<Place> onB = placesOf("side");
         ASSERT_THAT(onA, AnyOf(ElementsAre(story.onABefore(), story.onABefore()),
                                ElementsAre(story.onAAfter(), story.onAAfter())));
+        ASSERT_THAT(insideA, AnyOf(ElementsAre(story.insideABefore(), story.insideABefore()),
+                                   ElementsAre(story.insideAAfter(), story.insideAAfter())));
         ASSERT_THAT(
             onB, AnyOf(Each(story.onBBefore()), Each(story.onBAfterSecond()), Each(story.onBAfterThird())));
         ASSERT_THAT(onB, SizeIs(6));
@@ -191,10 +195,11 @@ TEST_P(Kill, InARenameLeavesTheNextStartTheRenameWholeOrNotBegun) {
                           : onA.contains(story.onAAfter())       ? 1
                                                                  : 0;
         EXPECT_EQ(onA.contains(story.onAAfter()), whole >= 1);
+        EXPECT_EQ(insideA.contains(story.insideAAfter()), whole >= 1);
         EXPECT_THAT(whole, AllOf(Ge(renamed), Le(renamed + 1)))
             << "it answered that " << renamed << " were done";
 
-        for (const char kind : std::string_view("asi")) {
+        for (const char kind : std::string_view("ansi")) {
             AlarmHandles clear = handlesOf({clearWhereItIs(shown.find(kind)->second)});
             service.take(clear);
             EXPECT_THAT(logIdsOf(clear), ElementsAre(logIds[kind])) << "the clear of " << kind;

@@ -17,8 +17,8 @@ inline Place placeOf(const AlmRecord_t& alarm) {
 
 /// Three renames, on elements whose names end in `tag`. First A takes the name of B, which then has two
 /// numbers. Then B's second port moves to a new element, C, with another type. Last, C keeps its name and
-/// changes its type. A has an alarm on its first port; B's second port has one with a serial number, one
-/// without, a finished one and an event.
+/// changes its type. A has an alarm on its first port, and an element inside A has one too; B's second port
+/// has one with a serial number, one without, a finished one and an event.
 struct RenameStory {
     explicit RenameStory(const std::string& tag)
         : a("NE=A" + tag),
@@ -36,6 +36,9 @@ struct RenameStory {
 
     Place onABefore() const { return {a, a + ",Port=1", kRouter}; }
     Place onAAfter() const { return {b, b + ",Port=1", first.neType}; }
+    Place insideABefore() const { return {a + ",Shelf=1", a + ",Shelf=1,Port=1", kRouter}; }
+    /// The renamed element's name and type, as for every alarm on its objects.
+    Place insideAAfter() const { return {b, b + ",Shelf=1,Port=1", first.neType}; }
     Place onBBefore() const { return {b, second.oldFdn, kRouter}; }
     Place onBAfterSecond() const { return {c, second.newFdn, second.neType}; }
     Place onBAfterThird() const { return {c, second.newFdn, third.neType}; }
@@ -43,6 +46,7 @@ struct RenameStory {
     const std::string a, b, c;
     FdnUpdateSource first, second, third;
     const AlmRecord_t onA = fault(1, 1, kNow, a);
+    const AlmRecord_t insideA = fault(5, 1, kNow, a + ",Shelf=1");
     const AlmRecord_t withSerial = fault(2, 2, kNow, b);
     AlmRecord_t withoutSerial = fault(0, 2, kNow, b);
     AlmRecord_t finishedOne = fault(3, 2, kNow, b);

@@ -1,6 +1,6 @@
 // A host that plays a RenameStory and kills itself just before a chosen transaction of its renames. It writes
-// a line "KIND LOG-ID" for each alarm of the story (a, s, i, d and e, in the story's order), and the number
-// of each rename that it got through. It ends without storing what the renames changed in memory.
+// a line "KIND LOG-ID" for each alarm of the story (a, n, s, i, d and e, in the story's order), and the
+// number of each rename that it got through. It ends without storing what the renames changed in memory.
 //
 //   renaming_host CONNECTION TAG TRANSACTION
 //
@@ -125,6 +125,7 @@ int main(int, char** argv) {
     const test::RenameStory story(argv[2]);
     // The numbers of A come first, so that B's own are not its lowest once A has taken its name.
     say("a " + std::to_string(take(service, story.onA)));
+    say("n " + std::to_string(take(service, story.insideA)));
     service.drain();
     std::map<char, long> logIds;
     for (const auto& [kind, record] :
