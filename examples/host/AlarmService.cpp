@@ -275,7 +275,7 @@ bool AlarmService::rename(const FdnUpdateSource& change) {
         CFdnManager::instance()->rename(change.oldFdn, change.newFdn, objects) != FM_SUCCESS) {
         return false;
     }
-    return finish(m_unfinished.emplace(change, std::move(note)));
+    return finish(m_unfinished.emplace(change, std::move(note), /*isInMemory=*/false));
 }
 
 bool AlarmService::finish(Renaming& renaming) {

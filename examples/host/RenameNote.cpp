@@ -37,9 +37,10 @@ void read(const std::string& text, auto& numbers) {
 
 RenameNote RenameNote::of(const FdnUpdateSource& change) {
     const CFdnManager& directory = *CFdnManager::instance();
-    RenameNote note{.newNeFdn = toStorableText(change.newNeFdn),
-                    .neType = change.neType,
-                    .oldElement = directory.numbersOf({change.oldNeFdn})};
+    RenameNote note;
+    note.newNeFdn = toStorableText(change.newNeFdn);
+    note.neType = change.neType;
+    note.oldElement = directory.numbersOf({change.oldNeFdn});
     for (const long number : directory.numbersOfSubtree(toStorableText(change.oldFdn))) {
         note.objects.insert(static_cast<int>(number));
     }
@@ -61,10 +62,11 @@ long RenameNote::read(std::optional<RenameNote>& note) {
     });
     note.reset();
     if (status == FM_SUCCESS && !rows.empty()) {
-        note.emplace(RenameNote{.newNeFdn = rows["rename.newNeFdn"],
-                                .neType = StringToLong(rows["rename.neType"]),
-                                .witness = StringToLong(rows["rename.witness"]),
-                                .witnessFdn = rows["rename.witnessFdn"]});
+        note.emplace();
+        note->newNeFdn = rows["rename.newNeFdn"];
+        note->neType = StringToLong(rows["rename.neType"]);
+        note->witness = StringToLong(rows["rename.witness"]);
+        note->witnessFdn = rows["rename.witnessFdn"];
         Kofafm::example::read<long>(rows["rename.oldElement"], note->oldElement);
         Kofafm::example::read<long>(rows["rename.otherElements"], note->otherElements);
         Kofafm::example::read<int>(rows["rename.objects"], note->objects);
@@ -80,7 +82,9 @@ long RenameNote::write() const {
                                                         {"rename.objects", textOf(objects)},
                                                         {"rename.witness", std::to_string(witness)},
                                                         {"rename.witnessFdn", witnessFdn}};
-    const db::InsertTarget target{Table::NameValues, {"name", "value"}};
+    db::InsertTarget target;
+    target.table = Table::NameValues;
+    target.columns = {"name", "value"};
     return db::inTransaction("RenameNote::write", [&](db::Connection& connection) {
         connection.execute("delete" + kNoteRows);
         connection.insert(target, {std::size(rows), 2, [&](std::size_t row, std::span<db::Value> values) {
