@@ -21,6 +21,8 @@ constexpr long kOperator = 42;
 constexpr long kBatchesPerStore = 5;
 constexpr long kSampledBatches = 10;
 constexpr long kSampledUpdates = 5;
+constexpr long kSampledRenames = 5;
+constexpr long kNeType = 78;
 
 void setMaximum(long maxCurrentAlarms) {
     CKofaSettingOP::instance()->set({.maxCurrentAlarms = maxCurrentAlarms, .listExpiryHours = 0});
@@ -56,6 +58,8 @@ public:
 
     void store() { require(m_current->storeIntoDB(SyncType::Wait, nullptr) == FM_SUCCESS, "a store failed"); }
 
+    void rename(const FdnUpdateSource& change) { require(m_service.rename(change), "a rename failed"); }
+
     void expectAlarms(long count) const {
         require(m_current->getCurAlmCntInMem() == count, "memory does not hold the alarms that it should");
     }
@@ -64,6 +68,15 @@ private:
     example::AlarmService m_service;
     CurAlmMgr* m_current;
 };
+
+/// Takes in and stores `count` faults, a few batches to a store.
+void fill(Library& library, long count) {
+    for (long first = 0; first < count; first += kBatchesPerStore * kBatchSize) {
+        library.takeIn(batchesOf(faultOf, first, std::min(kBatchesPerStore * kBatchSize, count - first)));
+        library.store();
+    }
+    library.expectAlarms(count);
+}
 
 /// One thread on an empty database gives the alarms their log ids in order.
 long logIdOf(long number) {
@@ -146,11 +159,7 @@ AtScale measureAtScale(const std::string& database, long count) {
     const long sampled = kSampledBatches * kBatchSize;
     const double residentBefore = residentBytes();
     Library library(database, count + sampled);
-    for (long first = 0; first < count; first += kBatchesPerStore * kBatchSize) {
-        library.takeIn(batchesOf(faultOf, first, std::min(kBatchesPerStore * kBatchSize, count - first)));
-        library.store();
-    }
-    library.expectAlarms(count);
+    fill(library, count);
     AtScale result{.bytesPerAlarm = (residentBytes() - residentBefore) / static_cast<double>(count)};
 
     Batches more = batchesOf(faultOf, count, sampled);
@@ -166,6 +175,21 @@ AtScale measureAtScale(const std::string& database, long count) {
     library.expectAlarms(count + sampled - kSampledUpdates * kBatchSize);
     result.update = median(updates);
     return result;
+}
+
+double timeRename(const std::string& database, long count) {
+    Library library(database, count);
+    fill(library, count);
+    std::vector<double> renames;
+    for (long element = 0; element < kSampledRenames; ++element) {
+        FdnUpdateSource change;
+        change.oldFdn = change.oldNeFdn = elementName(element);
+        change.newFdn = change.newNeFdn = elementName(kElements + element);
+        change.neType = kNeType;
+        renames.push_back(secondsOf([&] { library.rename(change); }));
+    }
+    library.expectAlarms(count);
+    return median(renames);
 }
 
 }  // namespace Kofafm::bench

@@ -36,4 +36,8 @@ struct AtScale {
 /// What things cost with `count` alarms in memory and in the table.
 AtScale measureAtScale(const std::string& database, long count);
 
+/// Renames one element after another, through the example host, with `count` alarms in memory and in the
+/// table, and answers the median.
+double timeRename(const std::string& database, long count);
+
 }  // namespace Kofafm::bench

@@ -7,7 +7,6 @@
 namespace Kofafm::bench {
 namespace {
 
-constexpr long kElements = 2000;
 constexpr long kElementsPerRegion = 100;
 constexpr long kPortsPerBoard = 16;
 constexpr long kFirstAlarmId = 1000;
@@ -29,6 +28,10 @@ void append(Batches& batches, AlarmHandle alarm) {
 
 }  // namespace
 
+std::string elementName(long element) {
+    return fmt::format("Region={},NE={}", element / kElementsPerRegion, element);
+}
+
 AlarmHandle faultOf(long number) {
     const long element = number % kElements;
     const long serial = number / kElements + 1;
@@ -45,7 +48,7 @@ AlarmHandle faultOf(long number) {
     alarm.DevCsn = isIp ? 0 : serial;
     alarm.setClearMatchStrategy(isIp ? MatchStrategy::Ip : MatchStrategy::Default);
     alarm.NEType = kRouter;
-    alarm.NEFDNId = fmt::format("Region={},NE={}", element / kElementsPerRegion, element);
+    alarm.NEFDNId = elementName(element);
     alarm.FDNId = fmt::format("{},Shelf=1,Board={},Port={}", alarm.NEFDNId, board, port);
     alarm.ExtendInfo =
         fmt::format("Site {}, shelf 1, slot {}, port {}: uplink to the core", element, board, port);

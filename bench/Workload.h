@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "alarmstore/common/AlarmHandle.h"
@@ -10,6 +11,11 @@ namespace Kofafm::bench {
 inline constexpr long kBatchSize = 1000;
 
 using Batches = std::vector<AlarmHandles>;
+
+inline constexpr long kElements = 2000;
+
+/// The FDN of an element; those from kElements on are nobody's.
+std::string elementName(long element);
 
 AlarmHandle faultOf(long number);
 AlarmHandle clearOf(long number);

@@ -19,12 +19,13 @@ namespace {
 struct Plan {
     long alarms;
     long manyAlarms;
+    long renamedAmong;  ///< how many alarms there are when an element is renamed
     int rounds;
     int roundsAtScale;
 };
 
-constexpr Plan kFullPlan{50'000, 500'000, 15, 3};
-constexpr Plan kTinyPlan{10'000, 20'000, 1, 1};
+constexpr Plan kFullPlan{50'000, 500'000, 150'000, 15, 3};
+constexpr Plan kTinyPlan{10'000, 20'000, 20'000, 1, 1};
 constexpr int kThreads = 4;
 
 /// Runs `measure` in a child process and answers its result, which is plain data.
@@ -91,7 +92,7 @@ public:
         }
         fmt::print("\n");
         for (const char* figure : {"intake_ratio", "store_ratio", "life_ratio", "load_ratio", "intake_growth",
-                                   "update_growth", "threads_ratio", "bytes_per_alarm"}) {
+                                   "update_growth", "threads_ratio", "bytes_per_alarm", "rename_ms"}) {
             for (const std::string& name : m_figures.names()) {
                 if (name.starts_with(figure)) {
                     fmt::print("{} {:.2f}\n", name, m_figures.medianOf(name));
@@ -147,6 +148,8 @@ private:
         const AtScale few = measureWith(engine, m_plan.alarms);
         const AtScale many = measureWith(engine, m_plan.manyAlarms);
         m_figures.add("update_growth_" + engine.name(), many.update / few.update);
+        m_figures.add("rename_ms_" + engine.name(),
+                      1000 * onEmptyDatabase(engine, timeRename, m_plan.renamedAmong));
         if (isReference(engine)) {
             m_figures.add("intake_growth", many.secondsPerFault / few.secondsPerFault);
             m_figures.add("bytes_per_alarm", many.bytesPerAlarm);

@@ -9,8 +9,10 @@
 #include "alarmstore/curalarm/merging/MergeMatchMgr.h"
 #include "alarmstore/logtables/AlarmLogMgr.h"
 #include "alarmstore/logtables/EventLogMgr.h"
+#include "alarmstore/outside/alarmsql/DBUtil.h"
 #include "alarmstore/outside/alarmsql/TableNames.h"
 #include "alarmstore/outside/dbbase/ServiceFlag.h"
+#include "alarmstore/outside/faultbase/AlarmChecks.h"
 #include "alarmstore/outside/faultbase/FdnManager.h"
 #include "alarmstore/outside/faultbase/TaskMgr.h"
 #include "alarmstore/outside/sysutil/Clock.h"
@@ -48,6 +50,76 @@ long runEvery(long seconds, const char* name, std::function<void()> work) {
     return CFMTaskMgr::Instance()->RegisteTimerTask(task, 0, seconds);
 }
 
+const char* openLogs() {
+    CAlarmLogMgr::instance();
+    if (!CAlarmLogMgr::isInitOK()) {
+        return "the alarm log could not be opened";
+    }
+    if (CEventLogMgr::instance()->init(Table::EventLog, std::numeric_limits<long>::max()) != FM_SUCCESS) {
+        return "the event log could not be opened";
+    }
+    return nullptr;
+}
+
+bool enterElement(const std::string& fdn, long& number) {
+    std::vector<long> numbers;
+    if (CFdnManager::instance()->enter(std::array{std::string_view(fdn)}, numbers) != FM_SUCCESS) {
+        return false;
+    }
+    number = numbers.front();
+    return true;
+}
+
+/// The elements other than the renamed one whose alarms lie on its objects.
+class OtherElements : public AlarmVisitor {
+public:
+    explicit OtherElements(const FdnUpdateSource& change) : m_change(change) {}
+
+    bool process(const AlmRecord_t& alarm) override {
+        if (alarm.NEFDNId != m_change.oldNeFdn &&
+            CAlmValidCheck::isFdnParent(m_change.oldFdn, alarm.getMoDn(), true)) {
+            m_found.insert(alarm.NEFDNId);
+        }
+        return true;
+    }
+
+    const std::set<std::string>& found() const { return m_found; }
+
+private:
+    const FdnUpdateSource& m_change;
+    std::set<std::string> m_found;
+};
+
+/// Gives the rows of the moved objects the new element as memory does: in both logs and in the current table
+/// for every number of the old element, and in the current table alone for other elements. It may be done
+/// again.
+bool moveRows(const RenameNote& note, long newElement) {
+    const auto succeeds = [](long status) { return status == FM_SUCCESS; };
+    bool moved = true;
+    for (CLogMgrBase* log : std::array<CLogMgrBase*, 2>{CAlarmLogMgr::instance(), CEventLogMgr::instance()}) {
+        for (const long number : note.oldElement) {
+            moved = succeeds(log->updateNefdn(static_cast<int>(number), static_cast<int>(newElement),
+                                              note.objects, note.neType)) &&
+                    moved;
+        }
+    }
+    for (const long number : note.otherElements) {
+        moved = succeeds(CFMDBUtil::updateAlmByNefdnChange({Table::CurrentAlarms}, note.objects,
+                                                           static_cast<int>(newElement),
+                                                           static_cast<int>(number), note.neType)) &&
+                moved;
+    }
+    return moved;
+}
+
+/// Finishes in the tables a rename that a kill cut short. Until the directory has changed, nothing has.
+bool finishInTables(const RenameNote& note) {
+    long newElement = 0;
+    return (!note.isInDirectory() ||
+            (enterElement(note.newNeFdn, newElement) && moveRows(note, newElement))) &&
+           RenameNote::forget() == FM_SUCCESS;
+}
+
 AlarmHandles extractEvents(AlarmHandles& batch) {
     AlarmHandles events;
     for (auto next = batch.begin(); next != batch.end();) {
@@ -68,16 +140,27 @@ bool AlarmService::startLibrary(std::string& error) {
         shutDown();
         return false;
     };
+    m_isStarted = true;
+    std::optional<RenameNote> cutShort;
+    if (RenameNote::read(cutShort) != FM_SUCCESS) {
+        return fail("the note of a rename could not be read");
+    }
+    // The current alarms are loaded from the tables, so a rename that was cut short is finished there first.
+    // That takes the logs.
+    if (cutShort) {
+        if (const char* reason = openLogs()) {
+            return fail(reason);
+        }
+        if (!finishInTables(*cutShort)) {
+            return fail("a rename that was cut short could not be finished");
+        }
+    }
     m_current = CurAlmMgr::instance(Table::CurrentAlarms);
     if (!m_current->isLoadComplete()) {
         return fail("the current alarms could not be loaded");
     }
-    CAlarmLogMgr::instance();
-    if (!CAlarmLogMgr::isInitOK()) {
-        return fail("the alarm log could not be opened");
-    }
-    if (CEventLogMgr::instance()->init(Table::EventLog, std::numeric_limits<long>::max()) != FM_SUCCESS) {
-        return fail("the event log could not be opened");
+    if (const char* reason = cutShort ? nullptr : openLogs()) {
+        return fail(reason);
     }
     // The first pass repairs what a kill left behind, so that the two stages below start from sound lists.
     m_current->autoDelAlmListByTime();
@@ -111,14 +194,16 @@ bool AlarmService::stop() {
 }
 
 void AlarmService::shutDown() {
-    if (m_current == nullptr) {
+    if (!std::exchange(m_isStarted, false)) {
         return;
     }
     stopPeriodicWork();
     CFMServiceFlag::instance()->setServiceStatus(CFMServiceFlag::kStopping);
     CFMClearMatchMgr::Destroy();
     CFMMergeMatchMgr::Destroy();
-    std::exchange(m_current, nullptr)->finalize();
+    if (m_current != nullptr) {
+        std::exchange(m_current, nullptr)->finalize();
+    }
     CEventLogMgr::destroy();
     CAlarmLogMgr::destroy();
     Receiver::install(nullptr);
@@ -167,27 +252,49 @@ bool AlarmService::rename(const FdnUpdateSource& change) {
     drain();
     const MutexGuard guard(m_storeMutex);
     m_matchKeeper->forgetEnded();
-
-    CFdnManager& directory = *CFdnManager::instance();
-    const auto oldElement = static_cast<int>(directory.numberOf(change.oldNeFdn));
-    std::set<int> objects;
-    std::vector<long> newElement;
-    if (directory.rename(change.oldFdn, change.newFdn, objects) != FM_SUCCESS ||
-        directory.enter(std::array{std::string_view(change.newNeFdn)}, newElement) != FM_SUCCESS) {
+    if (m_unfinished && !finish(*m_unfinished)) {
         return false;
     }
 
-    std::set<long> uncleared;
-    m_current->updateNefdn(change, {}, newElement.front(), uncleared);
-    CFMMergeMatchMgr::instance()->processNefdnUpdate(change.toNameValues());
-    CFMClearMatchMgr::instance()->processNefdnUpdate(change.toNameValues(), uncleared);
-    m_matchKeeper->renamed(uncleared);
+    // A new element that the rename does not name itself is entered first, so that memory can always follow
+    // the directory.
+    long newElement = 0;
+    if (!CAlmValidCheck::isFdnParent(change.newFdn, change.newNeFdn, true) &&
+        !CAlmValidCheck::isFdnParent(change.oldFdn, change.newNeFdn, true) &&
+        !enterElement(change.newNeFdn, newElement)) {
+        return false;
+    }
+    // The directory renames the objects in one transaction, and their rows take the new element in later
+    // ones. The note, which holds the objects already, lets the next start finish what a kill cuts short.
+    RenameNote note = RenameNote::of(change);
+    OtherElements others(change);
+    m_current->visitCurrentAlarm(&others);
+    note.otherElements = CFdnManager::instance()->numbersOf(others.found());
+    std::set<int> objects;
+    if (note.write() != FM_SUCCESS ||
+        CFdnManager::instance()->rename(change.oldFdn, change.newFdn, objects) != FM_SUCCESS) {
+        return false;
+    }
+    return finish(m_unfinished.emplace(change, std::move(note), /*isInMemory=*/false));
+}
 
-    const auto renameIn = [&](CLogMgrBase* log) {
-        return log->updateNefdn(oldElement, static_cast<int>(newElement.front()), objects, change.neType);
-    };
-    const long history = renameIn(CAlarmLogMgr::instance());
-    return renameIn(CEventLogMgr::instance()) == FM_SUCCESS && history == FM_SUCCESS;
+bool AlarmService::finish(Renaming& renaming) {
+    long newElement = 0;
+    if (!enterElement(renaming.change.newNeFdn, newElement)) {
+        return false;
+    }
+    if (!std::exchange(renaming.isInMemory, true)) {
+        std::set<long> uncleared;
+        m_current->updateNefdn(renaming.change, {}, newElement, uncleared);
+        CFMMergeMatchMgr::instance()->processNefdnUpdate(renaming.change.toNameValues());
+        CFMClearMatchMgr::instance()->processNefdnUpdate(renaming.change.toNameValues(), uncleared);
+        m_matchKeeper->renamed(uncleared);
+    }
+    if (!moveRows(renaming.note, newElement) || RenameNote::forget() != FM_SUCCESS) {
+        return false;
+    }
+    m_unfinished.reset();
+    return true;
 }
 
 // ---- Storing

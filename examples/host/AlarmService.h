@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "MatchKeeper.h"
+#include "RenameNote.h"
 #include "alarmstore/curalarm/CurAlmMgr.h"
 #include "alarmstore/outside/Platform.h"
 
@@ -32,7 +34,8 @@ public:
     /// Acknowledges the alarms on and under an object.
     void acknowledge(const std::string& objectFdn, long operatorId, long time);
     /// Renames an element everywhere. None of its alarms, nor those of an element whose name it takes, may be
-    /// on their way in meanwhile.
+    /// on their way in meanwhile. After a kill, the next start finishes it if the directory has changed. On
+    /// false the next rename, or the next start, finishes what has begun.
     bool rename(const FdnUpdateSource& change);
 
     /// Stores now if much has come in since the last store. A source that can wait, such as a file, calls it
@@ -45,13 +48,22 @@ public:
     bool hasLostData() const { return m_lostData; }
 
 private:
+    /// A rename that the directory has taken.
+    struct Renaming {
+        FdnUpdateSource change;
+        RenameNote note;
+        bool isInMemory = false;
+    };
+
     bool startLibrary(std::string& error);
     void stopPeriodicWork();
     void shutDown();
     void logEvents(AlarmHandles& events);
     void storeUnlessPausing();
     bool attemptStore();
+    bool finish(Renaming& renaming);
 
+    bool m_isStarted = false;
     CurAlmMgr* m_current = nullptr;
     std::shared_ptr<MatchKeeper> m_matchKeeper = std::make_shared<MatchKeeper>();
     std::vector<long> m_timers;
@@ -62,6 +74,7 @@ private:
     ACE_Thread_Mutex m_storeMutex;
     int m_failuresInARow = 0;
     long m_retryTime = 0;
+    std::optional<Renaming> m_unfinished;
 };
 
 }  // namespace Kofafm::example

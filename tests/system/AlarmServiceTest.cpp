@@ -1,9 +1,11 @@
 #include "AlarmService.h"
+#include "alarmstore/outside/alarmsql/TableNames.h"
 #include "alarmstore/outside/faultbase/AlarmChecks.h"
 #include "alarmstore/outside/faultbase/IdMgr.h"
 #include "support/Eventually.h"
 #include "support/Keys.h"
 #include "support/LibraryTest.h"
+#include "support/Rows.h"
 
 namespace Kofafm::test {
 namespace {
@@ -51,7 +53,8 @@ private:
 ON_BOTH_ENGINES(AlarmService);
 
 TEST_P(AlarmService, DoesNotStartWhenAnyTableCannotBeRead) {
-    const std::pair<const char*, const char*> cases[] = {{"from tbl_cur_alm", "current alarms"},
+    const std::pair<const char*, const char*> cases[] = {{"from tbl_fm_name_value", "rename"},
+                                                         {"from tbl_cur_alm", "current alarms"},
                                                          {"from tbl_log_table_info", "alarm log"},
                                                          {"from tbl_event_log", "event log"}};
     for (const auto& [call, reason] : cases) {
@@ -272,6 +275,75 @@ TEST_P(AlarmService, AnAlarmRenamedOntoAHeldKeyEndsByHandWithoutTakingTheHolders
         EXPECT_EQ(take({clearOf(fault(serial, 1, kNow + 1, to), kNow + 1)}), next);
         ++row;
     }
+}
+
+TEST_P(AlarmService, AnObjectOfAnElementWithTwoNumbersMovesWithAllOfItsRows) {
+    // The renamed element's numbers come first, so the other element keeps a number that is not its lowest.
+    take({fault(1, 1, kNow, "NE=A")});
+    ASSERT_TRUE(service().drain());
+    const long live = take({fault(2, 2, kNow, "NE=B")}).at(0);
+    AlmRecord_t doneFault = fault(3, 2, kNow, "NE=B");
+    doneFault.Id = kLinkDown + 1;
+    const long done = take({doneFault}).at(0);
+    clearByHand(done, everyUnacknowledged());
+    ASSERT_TRUE(service().rename(renaming("NE=A", "NE=B")));
+
+    FdnUpdateSource move = renaming("NE=B", "NE=C", 88);
+    move.oldFdn = "NE=B,Port=2";
+    move.newFdn = "NE=C,Port=2";
+    ASSERT_TRUE(service().rename(move));
+
+    const std::vector<AlmRecord_t> history = readTable(database().logTables("tbl_alm_log").at(0));
+    ASSERT_THAT(logIdsOf(history), ElementsAre(done));
+    using Place = std::tuple<std::string, std::string, long>;
+    EXPECT_EQ(Place(history[0].NEFDNId, history[0].FDNId, history[0].NEType),
+              Place("NE=C", "NE=C,Port=2", 88));
+    end();  // before the rename's changes to memory are stored
+    ASSERT_EQ(start(), "");
+    EXPECT_THAT(take({clearOf(fault(2, 2, kNow, "NE=C"))}), ElementsAre(live));
+}
+
+TEST_P(AlarmService, ARenameThatFailedAfterTheDirectoryIsFinishedByTheNext) {
+    const long done = take({fault(1, 1)}).at(0);
+    clearByHand(done, everyUnacknowledged());
+    ASSERT_TRUE(service().drain());
+    database().failOnce(callWith("set NEFDNId"));
+    ASSERT_FALSE(service().rename(renaming("NE=1", "NE=2", 88)));
+
+    EXPECT_TRUE(service().rename(renaming("NE=5", "NE=6")));
+    EXPECT_EQ(column("NEType", done, database().logTables("tbl_alm_log").at(0)), 88);
+}
+
+TEST_P(AlarmService, AStartThatCannotFinishARenameLeftHalfDoneDoesNotStart) {
+    const long done = take({fault(1, 1)}).at(0);
+    clearByHand(done, everyUnacknowledged());
+    ASSERT_TRUE(service().drain());
+    database().failOnce(callWith("set NEFDNId"));
+    ASSERT_FALSE(service().rename(renaming("NE=1", "NE=2", 88)));
+    end();
+
+    database().failOnce(callWith("set NEFDNId"));
+    EXPECT_THAT(start(), HasSubstr("rename"));
+    end();
+    ASSERT_EQ(start(), "");
+    EXPECT_EQ(column("NEType", done, database().logTables("tbl_alm_log").at(0)), 88);
+}
+
+TEST_P(AlarmService, AMoveToANewElementThatFailsLeavesMemoryWhereTheDirectoryIs) {
+    const long live = take({fault(1, 1)}).at(0);
+    ASSERT_TRUE(service().drain());
+    FdnUpdateSource move = renaming("NE=1", "NE=2");
+    move.oldFdn = "NE=1,Port=1";
+    move.newFdn = "NE=2,Port=1";
+    // The objects and the new element go into the directory one after the other.
+    database().failOnce(insertInto("tbl_fdn"), 1);
+    ASSERT_FALSE(service().rename(move));
+
+    AlarmHandles inMemory;
+    ErrSeq missing;
+    current().getAlarmByLogId({live}, inMemory, missing);
+    ASSERT_THAT(inMemory, SizeIs(1));
+    EXPECT_EQ(readTable(Table::CurrentAlarms).at(0).FDNId, inMemory.front().read().FDNId);
 }
 
 TEST_P(AlarmService, ARenameSurvivesARestart) {

@@ -2,13 +2,18 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "alarmstore/outside/Platform.h"
+#include "alarmstore/outside/alarmsql/TableNames.h"
 #include "support/Eventually.h"
+#include "support/Rows.h"
 #include "support/Seed.h"
 #include "system/HostProcess.h"
 #include "system/Ledger.h"
+#include "system/RenameStory.h"
 #include "system/SystemTest.h"
 
 namespace Kofafm::test {
@@ -16,6 +21,10 @@ namespace {
 
 using std::chrono::microseconds;
 using std::chrono::steady_clock;
+using testing::AllOf;
+using testing::AnyOf;
+using testing::Ge;
+using testing::Le;
 
 constexpr long kKillsPerDatabase = 10;
 constexpr long kSerialsPerLife = 1'000'000;
@@ -110,6 +119,95 @@ TEST_P(Kill, LosesNothingThatAStoreCovered) {
     }
     EXPECT_GT(promised, 0);
     std::cout << kills << " kills, " << promised << " alarms covered by a store\n";
+}
+
+/// The story's alarms where the start shows them, by the kinds that renaming_host gives them: in memory, in
+/// the current table, in the history and in the event log.
+std::multimap<char, AlmRecord_t> whereTheStartShows(TestDatabase& database,
+                                                    const std::map<char, long>& logIds) {
+    std::multimap<char, AlmRecord_t> shown;
+    const auto keep = [&](const AlmRecord_t& alarm) {
+        for (const auto& [kind, logId] : logIds) {
+            if (alarm.Csn == logId) {
+                shown.emplace(kind, alarm);
+            }
+        }
+    };
+    AlarmHandles inMemory;
+    ErrSeq missing;
+    current().getAlarmByLogId({logIds.at('a'), logIds.at('n'), logIds.at('s'), logIds.at('i')}, inMemory,
+                              missing);
+    for (const AlarmHandle& alarm : inMemory) {
+        keep(alarm.read());
+    }
+    std::vector<std::string> tables = database.logTables("tbl_alm_log");
+    std::ranges::copy(database.logTables("tbl_event_log"), std::back_inserter(tables));
+    tables.push_back(Table::CurrentAlarms);
+    for (const std::string& table : tables) {
+        std::ranges::for_each(readTable(table), keep);
+    }
+    return shown;
+}
+
+TEST_P(Kill, InARenameLeavesTheNextStartTheRenameWholeOrNotBegun) {
+    TestDatabase database(GetParam());
+    for (long transaction = 1, exitStatus = -1; exitStatus != 0; ++transaction) {
+        SCOPED_TRACE("killed before transaction " + std::to_string(transaction) + " of the renames");
+        const std::string tag = std::to_string(transaction);
+        const RenameStory story(tag);
+        HostProcess host({database.connectionString(), tag, std::to_string(transaction)}, RENAMING_HOST);
+        exitStatus = host.wait();
+        ASSERT_TRUE(exitStatus == 0 || exitStatus == -1) << host.errors();
+        std::map<char, long> logIds;
+        long renamed = 0;
+        std::istringstream lines(host.output());
+        for (std::string word; lines >> word;) {
+            if (std::isdigit(word[0])) {
+                renamed = std::stol(word);
+            } else {
+                lines >> logIds[word[0]];
+            }
+        }
+        ASSERT_EQ(logIds.size(), 6U) << host.output();
+
+        example::AlarmService& service = startService(database.connectionString());
+        const std::multimap<char, AlmRecord_t> shown = whereTheStartShows(database, logIds);
+        const auto placesOf = [&](std::string_view kinds) {
+            std::multiset<Place> places;
+            for (const char kind : kinds) {
+                for (auto [at, end] = shown.equal_range(kind); at != end; ++at) {
+                    places.insert(placeOf(at->second));
+                }
+            }
+            return places;
+        };
+        // Those in memory are in the current table as well, and the others in one log.
+        const std::multiset<Place> onA = placesOf("a");
+        const std::multiset<Place> insideA = placesOf("n");
+        const std::multiset<Place> onB = placesOf("side");
+        ASSERT_THAT(onA, AnyOf(ElementsAre(story.onABefore(), story.onABefore()),
+                               ElementsAre(story.onAAfter(), story.onAAfter())));
+        ASSERT_THAT(insideA, AnyOf(ElementsAre(story.insideABefore(), story.insideABefore()),
+                                   ElementsAre(story.insideAAfter(), story.insideAAfter())));
+        ASSERT_THAT(
+            onB, AnyOf(Each(story.onBBefore()), Each(story.onBAfterSecond()), Each(story.onBAfterThird())));
+        ASSERT_THAT(onB, SizeIs(6));
+        const int whole = onB.contains(story.onBAfterThird())    ? 3
+                          : onB.contains(story.onBAfterSecond()) ? 2
+                          : onA.contains(story.onAAfter())       ? 1
+                                                                 : 0;
+        EXPECT_EQ(onA.contains(story.onAAfter()), whole >= 1);
+        EXPECT_EQ(insideA.contains(story.insideAAfter()), whole >= 1);
+        EXPECT_THAT(whole, AllOf(Ge(renamed), Le(renamed + 1)))
+            << "it answered that " << renamed << " were done";
+
+        for (const char kind : std::string_view("ansi")) {
+            AlarmHandles clear = handlesOf({clearWhereItIs(shown.find(kind)->second)});
+            service.take(clear);
+            EXPECT_THAT(logIdsOf(clear), ElementsAre(logIds[kind])) << "the clear of " << kind;
+        }
+        endService();
+    }
 }
 
 ON_BOTH_ENGINES(Kill);
