@@ -280,6 +280,13 @@ TEST(ServerScript, TakesAFolderAsWhatItIsAndChangesNothingOutsideIt) {
         {"a name with a line break, dumped", "dump", "two\nlines", emptyFolder("two\nlines"), control},
         {"a name with an escape sequence, of no folder", "start", "no\x1b[31mfolder", [](const fs::path&) {},
          control},
+        // Which a terminal of an 8-bit character set takes for the start of a sequence, as ESC [ in ASCII.
+        {"a name with a control character of an 8-bit character set", "start",
+         "csi\x9b"
+         "2J",
+         emptyFolder("csi\x9b"
+                     "2J"),
+         control},
         {"an action that there is not", "restart", "folder", folderWithFile("data"), "usage: "},
         {"a link to a folder whose name holds a line break", "start", "link",
          [](const fs::path& place) {
