@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -7,7 +8,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -553,6 +556,115 @@ TEST(ServerScript, AsRootGivesAwayOnlyTheFolderThatItJudged) {
         if (start.output().starts_with("postgresql://")) {
             HostProcess({"stop", (place / "folder").string()}, POSTGRESQL_SCRIPT).wait();
         }
+    }
+}
+
+/// A process of `user`'s that, as long as it lives, puts a file that says `account` in place of each file
+/// that appears in `folder`, by one rename.
+class Replacer {
+public:
+    Replacer(const fs::path& folder, const fs::path& ready, const std::string& account, const char* user) {
+        const passwd* owner = getpwnam(user);
+        if (owner == nullptr) {
+            throw std::runtime_error(std::string("no user ") + user);
+        }
+        const uid_t uid = owner->pw_uid;
+        const gid_t gid = owner->pw_gid;
+        std::array<char, PATH_MAX> replaced{};
+        const std::string prefix = folder.string() + "/";
+        prefix.copy(replaced.data(), replaced.size() - 1);
+        std::array<int, 2> started{};
+        if (pipe(started.data()) != 0) {
+            throw std::runtime_error("no pipe");
+        }
+        m_id = fork();
+        if (m_id == 0) {
+            close(started[0]);
+            const auto prepare = [&] {
+                const int file =
+                    open(ready.c_str(), O_WRONLY | O_CREAT | O_TRUNC, S_IRUSR | S_IWUSR | S_IROTH);
+                const bool written =
+                    write(file, account.data(), account.size()) == static_cast<ssize_t>(account.size());
+                return close(file) == 0 && written;
+            };
+            const int watch = inotify_init();
+            if (setgid(gid) != 0 || setuid(uid) != 0 || watch < 0 ||
+                inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0 || !prepare() ||
+                write(started[1], "", 1) != 1) {
+                _exit(EXIT_FAILURE);
+            }
+            alignas(inotify_event) std::array<char, 4096> events{};
+            for (ssize_t count = 0; (count = read(watch, events.data(), events.size())) > 0;) {
+                for (ssize_t at = 0; at < count;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
+                    if (event->len > 0) {
+                        std::strncpy(replaced.data() + prefix.size(), event->name,
+                                     replaced.size() - prefix.size() - 1);
+                        if (rename(ready.c_str(), replaced.data()) == 0) {
+                            prepare();
+                        }
+                    }
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+            }
+            _exit(EXIT_SUCCESS);
+        }
+        close(started[1]);
+        char byte = 0;
+        const bool running = read(started[0], &byte, 1) == 1;
+        close(started[0]);
+        if (!running) {
+            throw std::runtime_error("the replacer did not start");
+        }
+    }
+    ~Replacer() {
+        kill(m_id, SIGKILL);
+        waitpid(m_id, nullptr, 0);
+    }
+    Replacer(const Replacer&) = delete;
+    Replacer& operator=(const Replacer&) = delete;
+
+private:
+    pid_t m_id = 0;
+};
+
+TEST(ServerScript, AsRootJudgesTheWayByNoAccountOfItThatOthersMayChange) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root gives folders away";
+    }
+    const TempFolder temporary;
+    const fs::path place = fs::canonical(temporary.path());
+    letOthersThrough(place);
+    // An empty folder of root's, such as one from which root runs programs, to which links of the server's
+    // user lead by a way so long that what namei tells of it does not fit in a pipe.
+    fs::create_directory(place / "roots");
+    fs::create_directory(place / "theirs");
+    std::string detour;
+    for (int step = 0; step < 1500; ++step) {
+        detour += "/.";
+    }
+    fs::create_directory_symlink(place.string() + detour + "/theirs/next", place / "theirs" / "link");
+    fs::create_directory_symlink(place.string() + detour + "/roots", place / "theirs" / "next");
+    for (const char* path : {"theirs/link", "theirs/next", "theirs"}) {
+        giveAway(place / path, "postgres");
+    }
+    // Root's temporary folder is the server's user's too, who puts an account of a way of root's in place of
+    // whatever root writes there.
+    fs::create_directory(place / "tmp");
+    giveAway(place / "tmp", "postgres");
+    const Replacer replacer(place / "tmp", place / "theirs" / "account", "drwxr-xr-x root root roots\n",
+                            "postgres");
+
+    for (int attempt = 0; attempt < 10 && ownerOf(place / "roots") == 0; ++attempt) {
+        HostProcess start({"TMPDIR=" + (place / "tmp").string(), POSTGRESQL_SCRIPT, "start",
+                           (place / "theirs" / "link").string()},
+                          "env");
+        EXPECT_EQ(start.wait(), EXIT_FAILURE) << start.output();
+        EXPECT_THAT(start.errors(), HasSubstr("others may change"));
+    }
+    EXPECT_EQ(ownerOf(place / "roots"), 0U);
+    if (ownerOf(place / "roots") != 0) {
+        HostProcess({"stop", (place / "roots").string()}, POSTGRESQL_SCRIPT).wait();
     }
 }
 
