@@ -668,6 +668,28 @@ TEST(ServerScript, AsRootJudgesTheWayByNoAccountOfItThatOthersMayChange) {
     }
 }
 
+TEST(ServerScript, UnderWhateverShellOptionsTheCallerHandsDownActsOrFails) {
+    // Under which bash would run nothing, or only the first command.
+    for (const char* options : {"noexec", "onecmd"}) {
+        SCOPED_TRACE(options);
+        const TempFolder folder;
+        letOthersThrough(folder.path());
+        HostProcess start(
+            {std::string("SHELLOPTS=") + options, POSTGRESQL_SCRIPT, "start", folder.path().string()}, "env");
+        if (start.wait() == EXIT_SUCCESS) {
+            EXPECT_THAT(start.output(), StartsWith("postgresql://"));
+            HostProcess({"stop", folder.path().string()}, POSTGRESQL_SCRIPT).wait();
+        }
+        const OwnServer server;
+        HostProcess stop(
+            {std::string("SHELLOPTS=") + options, POSTGRESQL_SCRIPT, "stop", server.folder().string()},
+            "env");
+        if (stop.wait() == EXIT_SUCCESS) {
+            EXPECT_FALSE(runs(server.folder()));
+        }
+    }
+}
+
 /// Whether `user` may run `program`, which each folder on its way must let them reach.
 bool mayRun(const char* user, const fs::path& program) {
     HostProcess check({"-u", user, "--", "test", "-x", program.string()}, "runuser");
