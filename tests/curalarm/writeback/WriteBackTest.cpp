@@ -53,6 +53,24 @@ protected:
         const std::vector<long> alarms = memory();
         return std::ranges::find(alarms, logId) != alarms.end() && !inMemory(logId).isFinished();
     }
+
+    /// The element's clear of `fault` leaves no alarm of its key uncleared in memory: none was stranded.
+    static void expectTheClearOfItsKeyReachesAll(const AlmRecord_t& fault) {
+        feed({clearOf(fault, kNow + 10)});
+        for (const long logId : memory()) {
+            const AlmRecord_t alarm = inMemory(logId);
+            if (alarm.FDNId == fault.FDNId && alarm.DevCsn == fault.DevCsn) {
+                EXPECT_TRUE(alarm.isCleared()) << "log id " << logId;
+            }
+        }
+    }
+
+    static AlmRecord_t serialChange(long from, long to) {
+        AlmRecord_t record = fault(from, 1);
+        record.Cat = SubType::SerialChange;
+        record.set(ExtParam::NewSerial, to);
+        return record;
+    }
 };
 ON_BOTH_ENGINES(WriteBack);
 
@@ -331,6 +349,31 @@ TEST_P(WriteBack, AFaultDoesNotWaitForAClearThatHasLanded) {
 
     EXPECT_EQ(column("IsCleared", older), 1);
     EXPECT_THAT(currentRows(), ElementsAre(older, newer));
+}
+
+// An alarm whose serial changed holds its old one in its row until that change lands, and a fault that came
+// with the old serial afterwards must not land before it: a kill in between brings back both alive under one
+// key, and the older is stranded. Here the older has left memory with the set, so its row keeps serial 5
+// until its history is written.
+TEST_P(WriteBack, AFaultWaitsForTheHistoryOfAnAlarmThatLeftWithItsOldSerialInItsRow) {
+    current().setDelHisAlmAtOnce(1);
+    const long left = raiseAndStore(fault(5, 1, kNow - 60));
+    EXPECT_THAT(acknowledge({left}), IsEmpty());
+    EXPECT_THAT(feed({serialChange(5, 7)}), SizeIs(1));
+    feed({clearOf(fault(7, 1, kNow - 60))});
+    ASSERT_THAT(memory(), IsEmpty());
+    const long newer = raise(fault(5, 1));
+    const long other = raise(fault(9, 9));
+    database().before(historyInsert(), [&] {
+        EXPECT_TRUE(eventually([&] { return std::ranges::count(currentRows(), other) == 1; }));
+        const bool leftAliveAsFive = column("IsCleared", left) == 0 && column("DevCsn", left) == 5;
+        EXPECT_FALSE(leftAliveAsFive && std::ranges::count(currentRows(), newer) == 1)
+            << "a kill now brings back " << left << " and " << newer << " alive, both with serial 5";
+    });
+
+    EXPECT_EQ(store(), FM_SUCCESS);
+
+    EXPECT_THAT(currentRows(), ElementsAre(newer, other));
 }
 
 TEST_P(WriteBack, NothingIsStoredOnceTheServiceStops) {

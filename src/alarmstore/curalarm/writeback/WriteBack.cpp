@@ -27,7 +27,26 @@ struct CurAlmMgrImpl::UpdateStep {
     const char* timer;
     const char* counted;
     const char* failed;
+
+    static const UpdateStep kChange;
+    static const UpdateStep kAll[];
 };
+
+const CurAlmMgrImpl::UpdateStep CurAlmMgrImpl::UpdateStep::kAll[] = {
+    {&CurAlmLogBufferSet::m_chgLogBuffer, &CurAlmLogBufferSet::afterChange,
+     &CurAlmLogMgr::processChangeAlarms, "AB@storeIntoDB_m_chgLogBuffer",
+     "StoreIntoDB, changeAlm csnNum : %d, almNum : %d", "StoreIntoDB, changeAlm log failed. retry : %d"},
+    {&CurAlmLogBufferSet::m_clearLogBuffer, &CurAlmLogBufferSet::afterClear,
+     &CurAlmLogMgr::processClearAlarms, "AB@storeIntoDB_m_clearLogBuffer",
+     "StoreIntoDB, clearAlm csnNum : %d, almNum : %d", "StoreIntoDB, clearAlm log failed. retry : %d"},
+    {&CurAlmLogBufferSet::m_ackLogBuffer, &CurAlmLogBufferSet::afterAck,
+     &CurAlmLogMgr::processAckorUnAckAlarms, "AB@storeIntoDB_m_ackLogBuffer",
+     "StoreIntoDB, ackAlm csnNum : %d, almNum : %d", "StoreIntoDB, ackAlm log failed. retry : %d"},
+    {&CurAlmLogBufferSet::m_unackLogBuffer, &CurAlmLogBufferSet::afterUnack,
+     &CurAlmLogMgr::processAckorUnAckAlarms, "AB@storeIntoDB_m_unackLogBuffer",
+     "StoreIntoDB, unackAlm csnNum : %d, almNum : %d", "StoreIntoDB, unackAlm log failed. retry : %d"},
+};
+const CurAlmMgrImpl::UpdateStep CurAlmMgrImpl::UpdateStep::kChange = kAll[0];
 
 long CurAlmMgrImpl::storeIntoDB(int type, const ACE_Time_Value* timeout) {
     if (mustStop("CurAlmMgrImpl::storeIntoDB")) {
@@ -49,6 +68,11 @@ long CurAlmMgrImpl::storeIntoDB(int type, const ACE_Time_Value* timeout) {
     // alive, where memory held one. So the clears go first, and a fault whose key an alarm that left memory
     // still holds in its row waits for that alarm's history.
     const bool clearsWritten = storeUpdates(Leavers::Wait);
+    // A change can move an alarm that left with the set off the serial that its row holds, which a start
+    // would bring back. Written now, the row holds the key that memory knows.
+    if (!m_buffer.back().m_chgLogBuffer.empty()) {
+        storeUpdate(UpdateStep::kChange, {}, Leavers::Write);
+    }
     const bool heldBack = storeNewLogs(Leavers::Wait, keysBeforeTheirEnd(clearsWritten));
     storeModLogs();
     if (m_lastStoreSucceeded) {
@@ -127,8 +151,7 @@ void CurAlmMgrImpl::writeDiscardLog() {
     }
 }
 
-/// Answers whether it held back a fault of one of the keys `ending`, which stays pending, for later in the
-/// store or for its next attempt.
+/// Answers whether it held back a fault, which stays pending, for later in the store or for its next attempt.
 bool CurAlmMgrImpl::storeNewLogs(Leavers leavers, const MatchKeys& ending) {
     const LogIdSet& logIds = m_buffer.back().m_newLogBuffer;
     if (logIds.empty()) {
@@ -166,20 +189,6 @@ bool CurAlmMgrImpl::storeNewLogs(Leavers leavers, const MatchKeys& ending) {
 /// Ids that a pending attribute change names stay in their sets, to be written once more after it. Answers
 /// whether the clears were written.
 bool CurAlmMgrImpl::storeUpdates(Leavers leavers) {
-    static constexpr UpdateStep kSteps[] = {
-        {&CurAlmLogBufferSet::m_chgLogBuffer, &CurAlmLogBufferSet::afterChange,
-         &CurAlmLogMgr::processChangeAlarms, "AB@storeIntoDB_m_chgLogBuffer",
-         "StoreIntoDB, changeAlm csnNum : %d, almNum : %d", "StoreIntoDB, changeAlm log failed. retry : %d"},
-        {&CurAlmLogBufferSet::m_clearLogBuffer, &CurAlmLogBufferSet::afterClear,
-         &CurAlmLogMgr::processClearAlarms, "AB@storeIntoDB_m_clearLogBuffer",
-         "StoreIntoDB, clearAlm csnNum : %d, almNum : %d", "StoreIntoDB, clearAlm log failed. retry : %d"},
-        {&CurAlmLogBufferSet::m_ackLogBuffer, &CurAlmLogBufferSet::afterAck,
-         &CurAlmLogMgr::processAckorUnAckAlarms, "AB@storeIntoDB_m_ackLogBuffer",
-         "StoreIntoDB, ackAlm csnNum : %d, almNum : %d", "StoreIntoDB, ackAlm log failed. retry : %d"},
-        {&CurAlmLogBufferSet::m_unackLogBuffer, &CurAlmLogBufferSet::afterUnack,
-         &CurAlmLogMgr::processAckorUnAckAlarms, "AB@storeIntoDB_m_unackLogBuffer",
-         "StoreIntoDB, unackAlm csnNum : %d, almNum : %d", "StoreIntoDB, unackAlm log failed. retry : %d"},
-    };
     LogIdSet toWriteAgain;
     for (const AlarmAttribute_t& attribute : m_buffer.back().m_modLogBuffer) {
         for (const long logId : attribute.logIds) {
@@ -187,7 +196,7 @@ bool CurAlmMgrImpl::storeUpdates(Leavers leavers) {
         }
     }
     bool clearsWritten = true;
-    for (const UpdateStep& step : kSteps) {
+    for (const UpdateStep& step : UpdateStep::kAll) {
         if (!storeUpdate(step, toWriteAgain, leavers) &&
             step.logIds == &CurAlmLogBufferSet::m_clearLogBuffer) {
             clearsWritten = false;
