@@ -376,6 +376,22 @@ TEST_P(WriteBack, AFaultWaitsForTheHistoryOfAnAlarmThatLeftWithItsOldSerialInIts
     EXPECT_THAT(currentRows(), ElementsAre(newer, other));
 }
 
+// An attribute change queued before a clear may write the row's old clear columns once more, until the clear
+// is written again after it; the fault of that key must wait for that too.
+TEST_P(WriteBack, AFaultWaitsForAClearThatAnAttributeChangeWroteOver) {
+    const long older = raiseAndStore(fault(1, 1, kNow - 60));
+    change(older, {{"IsCleared", "0"}});
+    feed({clearOf(fault(1, 1, kNow - 60))});
+    raise(fault(1, 1));
+    // A kill just before the clear is written again.
+    database().failOnce(callWith("SET IsCleared"), 1);
+    EXPECT_EQ(store(), FM_FAIL);
+    database().heal();
+
+    restart();
+    expectTheClearOfItsKeyReachesAll(fault(1, 1));
+}
+
 TEST_P(WriteBack, NothingIsStoredOnceTheServiceStops) {
     raise(fault(1));
     raiseStopFlag();

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <unordered_set>
 
 #include "alarmstore/common/ScopeGuard.h"
 #include "alarmstore/curalarm/CurAlmMgrImpl.h"
 #include "alarmstore/outside/almdefs/AlarmDefineUtil.h"
+#include "alarmstore/outside/almdefs/FieldProperties.h"
 #include "alarmstore/outside/dbbase/ServiceFlag.h"
 
 namespace Kofafm {
@@ -67,7 +69,7 @@ long CurAlmMgrImpl::storeIntoDB(int type, const ACE_Time_Value* timeout) {
     // A kill between the insert of a fault and the end of an older alarm of its key would bring back both
     // alive, where memory held one. So the clears go first, and a fault whose key an alarm that left memory
     // still holds in its row waits for that alarm's history.
-    const bool clearsWritten = storeUpdates(Leavers::Wait);
+    bool clearsWritten = storeUpdates(Leavers::Wait);
     // A change can move an alarm that left with the set off the serial that its row holds, which a start
     // would bring back. Written now, the row holds the key that memory knows.
     if (!m_buffer.back().m_chgLogBuffer.empty()) {
@@ -77,7 +79,7 @@ long CurAlmMgrImpl::storeIntoDB(int type, const ACE_Time_Value* timeout) {
     storeModLogs();
     if (m_lastStoreSucceeded) {
         // What is left has had an attribute change too, which may have written an older value than memory's.
-        storeUpdates(Leavers::Wait);
+        clearsWritten = storeUpdates(Leavers::Wait) && clearsWritten;
     }
     if (waitHisAlmLogged() == FM_SUCCESS) {
         storeDumpLogs();
@@ -300,8 +302,9 @@ void CurAlmMgrImpl::storeDumpLogs() {
 }
 
 /// The keys that an older alarm may still hold alive in its row: one that left memory with the set, uncleared
-/// or with its clear, until its history is written or its row deleted, and, unless the clears were written,
-/// one that was cleared. None while no fault waits to be inserted.
+/// or with its clear, until its history is written or its row deleted; one whose clear an attribute change
+/// may yet write over; and, unless the clears were written, one that was cleared. None while no fault waits
+/// to be inserted.
 CurAlmMgrImpl::MatchKeys CurAlmMgrImpl::keysBeforeTheirEnd(bool clearsWritten) {
     const CurAlmLogBufferSet& set = m_buffer.back();
     MatchKeys keys;
@@ -313,10 +316,23 @@ CurAlmMgrImpl::MatchKeys CurAlmMgrImpl::keysBeforeTheirEnd(bool clearsWritten) {
             keys.insert(std::move(key));
         }
     };
+    LogIdSet unused;
     if (!clearsWritten) {
-        LogIdSet unused;
         for (const AlarmHandle& alarm : alarmsToWrite(set.m_clearLogBuffer, Leavers::Wait, unused)) {
             holdKey(alarm.read());
+        }
+    }
+    for (const AlarmAttribute_t& attribute : set.m_modLogBuffer) {
+        if (std::ranges::any_of(attribute.changes, [](const FMNameValue_t& change) {
+                return change.name == Column::IsCleared;
+            })) {
+            LogIdSet named;
+            for (const long logId : attribute.logIds) {
+                named.insert(logId);
+            }
+            for (const AlarmHandle& alarm : alarmsToWrite(named, Leavers::Wait, unused)) {
+                holdKey(alarm.read());
+            }
         }
     }
     for (const AlarmHandle& alarm : set.delAlmBuff) {
