@@ -377,5 +377,38 @@ TEST_P(AlarmService, ARenameSurvivesARestart) {
                 ElementsAre(loaded, fresh));
 }
 
+/// Where memory has each of the alarms: element, object and element type, by ascending log id.
+std::vector<std::tuple<std::string, std::string, long>> placesInMemory(const std::list<long>& logIds) {
+    AlarmHandles alarms;
+    ErrSeq missing;
+    current().getAlarmByLogId(logIds, alarms, missing);
+    std::vector<std::tuple<std::string, std::string, long>> places;
+    for (const AlarmHandle& alarm : alarms) {
+        places.emplace_back(alarm.read().NEFDNId, alarm.read().FDNId, alarm.read().NEType);
+    }
+    return places;
+}
+
+TEST_P(AlarmService, AnAlarmThatTheElementReportsOnAnObjectElsewhereIsWhereTheNextStartShowsIt) {
+    // The directory renames the element under its own number, which these rows carry too.
+    AlmRecord_t ofTheElement = fault(5, 1, kNow, "NE=A");
+    ofTheElement.FDNId = "NE=Z,Port=1";
+    AlmRecord_t ofAnElementInside = fault(6, 1, kNow, "NE=A,Shelf=1");
+    ofAnElementInside.FDNId = "NE=Z,Port=2";
+    const std::vector<long> logIds = take({ofTheElement, ofAnElementInside});
+    ASSERT_THAT(logIds, SizeIs(2));
+    ASSERT_TRUE(service().drain());
+    ASSERT_TRUE(service().rename(renaming("NE=A", "NE=B")));
+
+    const auto live = placesInMemory({logIds.begin(), logIds.end()});
+    ofTheElement.NEFDNId = "NE=B";
+    ofAnElementInside.NEFDNId = "NE=B,Shelf=1";
+    EXPECT_THAT(take({clearOf(ofTheElement), clearOf(ofAnElementInside)}), ElementsAreArray(logIds))
+        << "the clears from the elements by their new names";
+    end();  // before the rename's changes to memory are stored
+    ASSERT_EQ(start(), "");
+    EXPECT_EQ(placesInMemory({logIds.begin(), logIds.end()}), live);
+}
+
 }  // namespace
 }  // namespace Kofafm::test
