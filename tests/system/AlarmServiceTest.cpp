@@ -410,5 +410,33 @@ TEST_P(AlarmService, AnAlarmThatTheElementReportsOnAnObjectElsewhereIsWhereTheNe
     EXPECT_EQ(placesInMemory({logIds.begin(), logIds.end()}), live);
 }
 
+TEST_P(AlarmService, ARenameThatFailedBeforeTheDirectoryChangedIsNotCarriedOutByALaterStart) {
+    // Such renames leave every object its name.
+    FdnUpdateSource ofTheType = renaming("NE=1", "NE=1", 88);
+    FdnUpdateSource ofTheElement = renaming("NE=1", "NE=2");
+    ofTheElement.oldFdn = ofTheElement.newFdn = "NE=1,Port=1";
+    const std::pair<FdnUpdateSource, int> cases[] = {{ofTheType, 0}, {ofTheElement, 1}};
+    for (long serial = 1; const auto& [change, entriesBefore] : cases) {
+        SCOPED_TRACE("to " + change.newNeFdn + ", type " + std::to_string(change.neType));
+        const long before = take({fault(serial, 1)}).at(0);
+        ASSERT_TRUE(service().drain());
+        database().failOnce(insertInto("tbl_fdn"), entriesBefore);
+        ASSERT_FALSE(service().rename(change));
+        // The element goes on as it was, and so does the service.
+        const long after = take({fault(serial + 1, 1, kNow + 1)}).at(0);
+        const auto live = placesInMemory({before, after});
+        ASSERT_TRUE(service().stop());
+        end();
+        ASSERT_EQ(start(), "");
+
+        EXPECT_EQ(placesInMemory({before, after}), live);
+        EXPECT_THAT(take({clearOf(fault(serial + 1, 1, kNow + 1), kNow + 1)}), ElementsAre(after));
+        clearByHand(before, everyUnacknowledged());
+        clearByHand(after, everyUnacknowledged());
+        ASSERT_TRUE(service().drain());
+        serial += 2;
+    }
+}
+
 }  // namespace
 }  // namespace Kofafm::test
