@@ -438,5 +438,16 @@ TEST_P(AlarmService, ARenameThatFailedBeforeTheDirectoryChangedIsNotCarriedOutBy
     }
 }
 
+TEST_P(AlarmService, ARenameThatMovesNoObjectWritesNothing) {
+    take({fault(1, 1)});
+    ASSERT_TRUE(service().drain());
+    database().forgetCalls();
+    ASSERT_TRUE(service().rename(renaming("NE=never", "NE=seen")));
+    EXPECT_THAT(database().calls([](const std::string& call) {
+        return call.starts_with("insert") || call.starts_with("delete") || call.starts_with("update");
+    }),
+                IsEmpty());
+}
+
 }  // namespace
 }  // namespace Kofafm::test
