@@ -449,5 +449,27 @@ TEST_P(AlarmService, ARenameThatMovesNoObjectWritesNothing) {
                 IsEmpty());
 }
 
+TEST_P(AlarmService, ARenameOntoANameThatIntakeRefusesIsRefusedOrLeavesTheElementClearable) {
+    using namespace std::string_literals;
+    const std::string names[] = {"NE=\xff latin \xe9", "NE=nul\0x"s, "NE=" + std::string(1100, 'x')};
+    for (long serial = 1; const std::string& name : names) {
+        SCOPED_TRACE(testing::PrintToString(name.substr(0, 20)));
+        const std::string from = "NE=" + std::to_string(100 + serial);
+        const long logId = take({fault(serial, 1, kNow, from)}).at(0);
+        ASSERT_TRUE(service().drain());
+        const auto before = placesInMemory({logId});
+        if (!service().rename(renaming(from, name))) {
+            EXPECT_EQ(placesInMemory({logId}), before);
+        } else {
+            const auto live = placesInMemory({logId});
+            end();
+            ASSERT_EQ(start(), "");
+            EXPECT_EQ(placesInMemory({logId}), live);
+            EXPECT_THAT(take({clearOf(fault(serial, 1, kNow, std::get<0>(live.at(0))))}), ElementsAre(logId));
+        }
+        ++serial;
+    }
+}
+
 }  // namespace
 }  // namespace Kofafm::test
