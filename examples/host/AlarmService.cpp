@@ -256,6 +256,11 @@ bool AlarmService::rename(const FdnUpdateSource& change) {
         return false;
     }
 
+    // With no object entered, no alarm lies on one, and there is nothing to move.
+    RenameNote note = RenameNote::of(change);
+    if (note.objects.empty()) {
+        return true;
+    }
     // A new element that the rename does not name itself is entered first, so that memory can always follow
     // the directory.
     long newElement = 0;
@@ -266,7 +271,6 @@ bool AlarmService::rename(const FdnUpdateSource& change) {
     }
     // The directory renames the objects in one transaction, and their rows take the new element in later
     // ones. The note, which holds the objects already, lets the next start finish what a kill cuts short.
-    RenameNote note = RenameNote::of(change);
     OtherElements others(change);
     m_current->visitCurrentAlarm(&others);
     note.otherElements = CFdnManager::instance()->numbersOf(others.found());
