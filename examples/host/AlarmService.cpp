@@ -275,8 +275,15 @@ bool AlarmService::rename(const FdnUpdateSource& change) {
     m_current->visitCurrentAlarm(&others);
     note.otherElements = CFdnManager::instance()->numbersOf(others.found());
     std::set<int> objects;
-    if (note.write() != FM_SUCCESS ||
-        CFdnManager::instance()->rename(change.oldFdn, change.newFdn, objects) != FM_SUCCESS) {
+    if (note.write() != FM_SUCCESS) {
+        return false;
+    }
+    // A failed commit may have landed, which the next start tells by the names. A rename that keeps the
+    // objects' names changes none, and a start would carry it out over the alarms that come meanwhile.
+    if (CFdnManager::instance()->rename(change.oldFdn, change.newFdn, objects) != FM_SUCCESS) {
+        if (note.isInDirectory()) {
+            RenameNote::forget();
+        }
         return false;
     }
     return finish(m_unfinished.emplace(change, std::move(note), /*isInMemory=*/false));
