@@ -16,6 +16,7 @@
 #include "alarmstore/outside/faultbase/FdnManager.h"
 #include "alarmstore/outside/faultbase/TaskMgr.h"
 #include "alarmstore/outside/sysutil/Clock.h"
+#include "alarmstore/outside/sysutil/Text.h"
 
 namespace Kofafm::example {
 namespace {
@@ -68,6 +69,23 @@ bool enterElement(const std::string& fdn, long& number) {
     }
     number = numbers.front();
     return true;
+}
+
+bool isTakenByIntake(std::string_view fdn) {
+    return fdn.size() <= CAlmValidCheck::kMaxFdnLength && isStorableText(fdn);
+}
+
+/// Whether intake takes the new FDNs of the element and of every object that moves, so that clears from them
+/// find their alarms.
+bool isTakenByIntake(const FdnUpdateSource& change, const RenameNote& note) {
+    if (!isTakenByIntake(change.newNeFdn) || !isTakenByIntake(change.newFdn)) {
+        return false;
+    }
+    const std::size_t oldLength = toStorableText(change.oldFdn).size();
+    return std::ranges::all_of(note.objects, [&](int object) {
+        return CFdnManager::instance()->fdnOf(object).size() - oldLength + change.newFdn.size() <=
+               CAlmValidCheck::kMaxFdnLength;
+    });
 }
 
 /// The elements other than the renamed one whose alarms lie on its objects.
@@ -260,6 +278,10 @@ bool AlarmService::rename(const FdnUpdateSource& change) {
     RenameNote note = RenameNote::of(change);
     if (note.objects.empty()) {
         return true;
+    }
+    // The directory would keep such names in another form than memory, and intake refuses their clears.
+    if (!isTakenByIntake(change, note)) {
+        return false;
     }
     // A new element that the rename does not name itself is entered first, so that memory can always follow
     // the directory.

@@ -451,7 +451,9 @@ TEST_P(AlarmService, ARenameThatMovesNoObjectWritesNothing) {
 
 TEST_P(AlarmService, ARenameOntoANameThatIntakeRefusesIsRefusedOrLeavesTheElementClearable) {
     using namespace std::string_literals;
-    const std::string names[] = {"NE=\xff latin \xe9", "NE=nul\0x"s, "NE=" + std::string(1100, 'x')};
+    // The last fits, but not the FDN of its port.
+    const std::string names[] = {"NE=\xff latin \xe9", "NE=nul\0x"s, "NE=" + std::string(1100, 'x'),
+                                 "NE=" + std::string(1015, 'y')};
     for (long serial = 1; const std::string& name : names) {
         SCOPED_TRACE(testing::PrintToString(name.substr(0, 20)));
         const std::string from = "NE=" + std::to_string(100 + serial);
