@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <map>
 
 #include "alarmstore/clearmatch/ClearMatchMgr.h"
 #include "alarmstore/curalarm/merging/MergeMatchMgr.h"
@@ -88,24 +89,31 @@ bool isTakenByIntake(const FdnUpdateSource& change, const RenameNote& note) {
     });
 }
 
-/// The elements other than the renamed one whose alarms lie on its objects.
+/// The elements other than the renamed one whose alarms lie on its objects, and the uncleared alarms on
+/// objects elsewhere of elements that the rename renames, by element.
 class OtherElements : public AlarmVisitor {
 public:
     explicit OtherElements(const FdnUpdateSource& change) : m_change(change) {}
 
     bool process(const AlmRecord_t& alarm) override {
-        if (alarm.NEFDNId != m_change.oldNeFdn &&
-            CAlmValidCheck::isFdnParent(m_change.oldFdn, alarm.getMoDn(), true)) {
+        if (!CAlmValidCheck::isFdnParent(m_change.oldFdn, alarm.getMoDn(), true)) {
+            if (!alarm.isCleared() && m_change.oldFdn != m_change.newFdn &&
+                CAlmValidCheck::isFdnParent(m_change.oldFdn, alarm.NEFDNId, true)) {
+                m_elsewhere[alarm.NEFDNId].insert(alarm.Csn);
+            }
+        } else if (alarm.NEFDNId != m_change.oldNeFdn) {
             m_found.insert(alarm.NEFDNId);
         }
         return true;
     }
 
     const std::set<std::string>& found() const { return m_found; }
+    std::map<std::string, std::set<long>>& elsewhere() { return m_elsewhere; }
 
 private:
     const FdnUpdateSource& m_change;
     std::set<std::string> m_found;
+    std::map<std::string, std::set<long>> m_elsewhere;
 };
 
 /// Gives the rows of the moved objects the new element as memory does: in both logs and in the current table
@@ -308,7 +316,7 @@ bool AlarmService::rename(const FdnUpdateSource& change) {
         }
         return false;
     }
-    return finish(m_unfinished.emplace(change, std::move(note), /*isInMemory=*/false));
+    return finish(m_unfinished.emplace(change, std::move(note), std::move(others.elsewhere())));
 }
 
 bool AlarmService::finish(Renaming& renaming) {
@@ -321,6 +329,15 @@ bool AlarmService::finish(Renaming& renaming) {
         m_current->updateNefdn(renaming.change, {}, newElement, uncleared);
         CFMMergeMatchMgr::instance()->processNefdnUpdate(renaming.change.toNameValues());
         CFMClearMatchMgr::instance()->processNefdnUpdate(renaming.change.toNameValues(), uncleared);
+        // Their match keys hold their own element, which memory has renamed as the directory did.
+        for (auto& [element, logIds] : std::exchange(renaming.elsewhere, {})) {
+            FdnUpdateSource ofElement;
+            ofElement.oldFdn = ofElement.oldNeFdn = element;
+            ofElement.newFdn = ofElement.newNeFdn =
+                renaming.change.newFdn + element.substr(renaming.change.oldFdn.size());
+            CFMClearMatchMgr::instance()->processNefdnUpdate(ofElement.toNameValues(), logIds);
+            uncleared.merge(logIds);
+        }
         m_matchKeeper->renamed(uncleared);
     }
     if (!moveRows(renaming.note, newElement) || RenameNote::forget() != FM_SUCCESS) {
