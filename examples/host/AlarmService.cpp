@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <map>
 
 #include "alarmstore/clearmatch/ClearMatchMgr.h"
 #include "alarmstore/curalarm/merging/MergeMatchMgr.h"
@@ -16,6 +17,7 @@
 #include "alarmstore/outside/faultbase/FdnManager.h"
 #include "alarmstore/outside/faultbase/TaskMgr.h"
 #include "alarmstore/outside/sysutil/Clock.h"
+#include "alarmstore/outside/sysutil/Text.h"
 
 namespace Kofafm::example {
 namespace {
@@ -70,24 +72,48 @@ bool enterElement(const std::string& fdn, long& number) {
     return true;
 }
 
-/// The elements other than the renamed one whose alarms lie on its objects.
+bool isTakenByIntake(std::string_view fdn) {
+    return fdn.size() <= CAlmValidCheck::kMaxFdnLength && isStorableText(fdn);
+}
+
+/// Whether intake takes the new FDNs of the element and of every object that moves, so that clears from them
+/// find their alarms.
+bool isTakenByIntake(const FdnUpdateSource& change, const RenameNote& note) {
+    if (!isTakenByIntake(change.newNeFdn) || !isTakenByIntake(change.newFdn)) {
+        return false;
+    }
+    const std::size_t oldLength = toStorableText(change.oldFdn).size();
+    return std::ranges::all_of(note.objects, [&](int object) {
+        return CFdnManager::instance()->fdnOf(object).size() - oldLength + change.newFdn.size() <=
+               CAlmValidCheck::kMaxFdnLength;
+    });
+}
+
+/// The elements other than the renamed one whose alarms lie on its objects, and the uncleared alarms on
+/// objects elsewhere of elements that the rename renames, by element.
 class OtherElements : public AlarmVisitor {
 public:
     explicit OtherElements(const FdnUpdateSource& change) : m_change(change) {}
 
     bool process(const AlmRecord_t& alarm) override {
-        if (alarm.NEFDNId != m_change.oldNeFdn &&
-            CAlmValidCheck::isFdnParent(m_change.oldFdn, alarm.getMoDn(), true)) {
+        if (!CAlmValidCheck::isFdnParent(m_change.oldFdn, alarm.getMoDn(), true)) {
+            if (!alarm.isCleared() && m_change.oldFdn != m_change.newFdn &&
+                CAlmValidCheck::isFdnParent(m_change.oldFdn, alarm.NEFDNId, true)) {
+                m_elsewhere[alarm.NEFDNId].insert(alarm.Csn);
+            }
+        } else if (alarm.NEFDNId != m_change.oldNeFdn) {
             m_found.insert(alarm.NEFDNId);
         }
         return true;
     }
 
     const std::set<std::string>& found() const { return m_found; }
+    std::map<std::string, std::set<long>>& elsewhere() { return m_elsewhere; }
 
 private:
     const FdnUpdateSource& m_change;
     std::set<std::string> m_found;
+    std::map<std::string, std::set<long>> m_elsewhere;
 };
 
 /// Gives the rows of the moved objects the new element as memory does: in both logs and in the current table
@@ -256,6 +282,15 @@ bool AlarmService::rename(const FdnUpdateSource& change) {
         return false;
     }
 
+    // With no object entered, no alarm lies on one, and there is nothing to move.
+    RenameNote note = RenameNote::of(change);
+    if (note.objects.empty()) {
+        return true;
+    }
+    // The directory would keep such names in another form than memory, and intake refuses their clears.
+    if (!isTakenByIntake(change, note)) {
+        return false;
+    }
     // A new element that the rename does not name itself is entered first, so that memory can always follow
     // the directory.
     long newElement = 0;
@@ -266,16 +301,22 @@ bool AlarmService::rename(const FdnUpdateSource& change) {
     }
     // The directory renames the objects in one transaction, and their rows take the new element in later
     // ones. The note, which holds the objects already, lets the next start finish what a kill cuts short.
-    RenameNote note = RenameNote::of(change);
     OtherElements others(change);
     m_current->visitCurrentAlarm(&others);
     note.otherElements = CFdnManager::instance()->numbersOf(others.found());
     std::set<int> objects;
-    if (note.write() != FM_SUCCESS ||
-        CFdnManager::instance()->rename(change.oldFdn, change.newFdn, objects) != FM_SUCCESS) {
+    if (note.write() != FM_SUCCESS) {
         return false;
     }
-    return finish(m_unfinished.emplace(change, std::move(note), /*isInMemory=*/false));
+    // A failed commit may have landed, which the next start tells by the names. A rename that keeps the
+    // objects' names changes none, and a start would carry it out over the alarms that come meanwhile.
+    if (CFdnManager::instance()->rename(change.oldFdn, change.newFdn, objects) != FM_SUCCESS) {
+        if (note.isInDirectory()) {
+            RenameNote::forget();
+        }
+        return false;
+    }
+    return finish(m_unfinished.emplace(change, std::move(note), std::move(others.elsewhere())));
 }
 
 bool AlarmService::finish(Renaming& renaming) {
@@ -288,6 +329,15 @@ bool AlarmService::finish(Renaming& renaming) {
         m_current->updateNefdn(renaming.change, {}, newElement, uncleared);
         CFMMergeMatchMgr::instance()->processNefdnUpdate(renaming.change.toNameValues());
         CFMClearMatchMgr::instance()->processNefdnUpdate(renaming.change.toNameValues(), uncleared);
+        // Their match keys hold their own element, which memory has renamed as the directory did.
+        for (auto& [element, logIds] : std::exchange(renaming.elsewhere, {})) {
+            FdnUpdateSource ofElement;
+            ofElement.oldFdn = ofElement.oldNeFdn = element;
+            ofElement.newFdn = ofElement.newNeFdn =
+                renaming.change.newFdn + element.substr(renaming.change.oldFdn.size());
+            CFMClearMatchMgr::instance()->processNefdnUpdate(ofElement.toNameValues(), logIds);
+            uncleared.merge(logIds);
+        }
         m_matchKeeper->renamed(uncleared);
     }
     if (!moveRows(renaming.note, newElement) || RenameNote::forget() != FM_SUCCESS) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,8 @@ private:
     struct Renaming {
         FdnUpdateSource change;
         RenameNote note;
+        /// The uncleared alarms on objects elsewhere of elements that the rename renames, by element.
+        std::map<std::string, std::set<long>> elsewhere;
         bool isInMemory = false;
     };
 

@@ -377,5 +377,101 @@ TEST_P(AlarmService, ARenameSurvivesARestart) {
                 ElementsAre(loaded, fresh));
 }
 
+/// Where memory has each of the alarms: element, object and element type, by ascending log id.
+std::vector<std::tuple<std::string, std::string, long>> placesInMemory(const std::list<long>& logIds) {
+    AlarmHandles alarms;
+    ErrSeq missing;
+    current().getAlarmByLogId(logIds, alarms, missing);
+    std::vector<std::tuple<std::string, std::string, long>> places;
+    for (const AlarmHandle& alarm : alarms) {
+        places.emplace_back(alarm.read().NEFDNId, alarm.read().FDNId, alarm.read().NEType);
+    }
+    return places;
+}
+
+TEST_P(AlarmService, AnAlarmThatTheElementReportsOnAnObjectElsewhereIsWhereTheNextStartShowsIt) {
+    // The directory renames the element under its own number, which these rows carry too.
+    AlmRecord_t ofTheElement = fault(5, 1, kNow, "NE=A");
+    ofTheElement.FDNId = "NE=Z,Port=1";
+    AlmRecord_t ofAnElementInside = fault(6, 1, kNow, "NE=A,Shelf=1");
+    ofAnElementInside.FDNId = "NE=Z,Port=2";
+    const std::vector<long> logIds = take({ofTheElement, ofAnElementInside});
+    ASSERT_THAT(logIds, SizeIs(2));
+    ASSERT_TRUE(service().drain());
+    ASSERT_TRUE(service().rename(renaming("NE=A", "NE=B")));
+
+    const auto live = placesInMemory({logIds.begin(), logIds.end()});
+    ofTheElement.NEFDNId = "NE=B";
+    ofAnElementInside.NEFDNId = "NE=B,Shelf=1";
+    EXPECT_THAT(take({clearOf(ofTheElement), clearOf(ofAnElementInside)}), ElementsAreArray(logIds))
+        << "the clears from the elements by their new names";
+    end();  // before the rename's changes to memory are stored
+    ASSERT_EQ(start(), "");
+    EXPECT_EQ(placesInMemory({logIds.begin(), logIds.end()}), live);
+}
+
+TEST_P(AlarmService, ARenameThatFailedBeforeTheDirectoryChangedIsNotCarriedOutByALaterStart) {
+    // Such renames leave every object its name.
+    FdnUpdateSource ofTheType = renaming("NE=1", "NE=1", 88);
+    FdnUpdateSource ofTheElement = renaming("NE=1", "NE=2");
+    ofTheElement.oldFdn = ofTheElement.newFdn = "NE=1,Port=1";
+    const std::pair<FdnUpdateSource, int> cases[] = {{ofTheType, 0}, {ofTheElement, 1}};
+    for (long serial = 1; const auto& [change, entriesBefore] : cases) {
+        SCOPED_TRACE("to " + change.newNeFdn + ", type " + std::to_string(change.neType));
+        const long before = take({fault(serial, 1)}).at(0);
+        ASSERT_TRUE(service().drain());
+        database().failOnce(insertInto("tbl_fdn"), entriesBefore);
+        ASSERT_FALSE(service().rename(change));
+        // The element goes on as it was, and so does the service.
+        const long after = take({fault(serial + 1, 1, kNow + 1)}).at(0);
+        const auto live = placesInMemory({before, after});
+        ASSERT_TRUE(service().stop());
+        end();
+        ASSERT_EQ(start(), "");
+
+        EXPECT_EQ(placesInMemory({before, after}), live);
+        EXPECT_THAT(take({clearOf(fault(serial + 1, 1, kNow + 1), kNow + 1)}), ElementsAre(after));
+        clearByHand(before, everyUnacknowledged());
+        clearByHand(after, everyUnacknowledged());
+        ASSERT_TRUE(service().drain());
+        serial += 2;
+    }
+}
+
+TEST_P(AlarmService, ARenameThatMovesNoObjectWritesNothing) {
+    take({fault(1, 1)});
+    ASSERT_TRUE(service().drain());
+    database().forgetCalls();
+    ASSERT_TRUE(service().rename(renaming("NE=never", "NE=seen")));
+    EXPECT_THAT(database().calls([](const std::string& call) {
+        return call.starts_with("insert") || call.starts_with("delete") || call.starts_with("update");
+    }),
+                IsEmpty());
+}
+
+TEST_P(AlarmService, ARenameOntoANameThatIntakeRefusesIsRefusedOrLeavesTheElementClearable) {
+    using namespace std::string_literals;
+    // The last fits, but not the FDN of its port.
+    const std::string names[] = {"NE=\xff latin \xe9", "NE=nul\0x"s, "NE=" + std::string(1100, 'x'),
+                                 "NE=" + std::string(1015, 'y')};
+    for (long serial = 1; const std::string& name : names) {
+        SCOPED_TRACE(testing::PrintToString(name.substr(0, 20)));
+        const std::string from = "NE=" + std::to_string(100 + serial);
+        const long logId = take({fault(serial, 1, kNow, from)}).at(0);
+        ASSERT_TRUE(service().drain());
+        const auto before = placesInMemory({logId});
+        if (!service().rename(renaming(from, name))) {
+            EXPECT_EQ(placesInMemory({logId}), before);
+        } else {
+            const auto live = placesInMemory({logId});
+            end();
+            ASSERT_EQ(start(), "");
+            EXPECT_EQ(placesInMemory({logId}), live);
+            EXPECT_THAT(take({clearOf(fault(serial, 1, kNow, std::get<0>(live.at(0))))}), ElementsAre(logId));
+        }
+        ++serial;
+    }
+}
+
 }  // namespace
 }  // namespace Kofafm::test

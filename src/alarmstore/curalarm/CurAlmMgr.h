@@ -135,7 +135,9 @@ public:
     void setAlmChangeFlg(const AlarmAttribute_t& attribute, AlmRecord_t& alarm, long oldPara8);
 
     /// Renames an element in its alarms. `fdnIds` maps old to new object numbers where they change.
-    /// Replaces `unclearedIds` with what clear matching must re-key.
+    /// Replaces `unclearedIds` with what clear matching must re-key. An alarm on an object elsewhere, of an
+    /// element under the old FDN, takes that element's new FDN and keeps its number and type; clear matching
+    /// must re-key it by that element, and `unclearedIds` does not list it.
     long updateNefdn(const FdnUpdateSource& rename, const std::map<long, long>& fdnIds, long newNeFdnId,
                      std::set<long>& unclearedIds);
     /// Offers every representative and uncleared repeat to the rule.

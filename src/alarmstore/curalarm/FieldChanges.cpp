@@ -67,7 +67,21 @@ long CurAlmMgrImpl::updateNefdn(const FdnUpdateSource& rename, const std::map<lo
 void CurAlmMgrImpl::updateSingleAlarmNeFdn(long logId, Role role, Renaming& renaming) {
     const FdnUpdateSource& source = renaming.source;
     const AlarmEntry stored = m_alarms.find(logId);
-    if (!stored || !CAlmValidCheck::isFdnParent(source.oldFdn, stored->read().getMoDn(), true)) {
+    if (!stored) {
+        return;
+    }
+    if (!CAlmValidCheck::isFdnParent(source.oldFdn, stored->read().getMoDn(), true)) {
+        // An element under the old FDN that reports on an object elsewhere: the directory renames it under
+        // its own number, which the alarm keeps, and so its type.
+        if (source.oldFdn != source.newFdn &&
+            CAlmValidCheck::isFdnParent(source.oldFdn, stored->read().NEFDNId, true)) {
+            AlmRecord_t& alarm = stored->write();
+            replaceStrFirst(alarm.NEFDNId, source.oldFdn, source.newFdn);
+            if (role == Role::Representative) {
+                markOperation(alarm, ALM_EVENT_WHOLE_LIST);
+                renaming.representatives.push_back(*stored);
+            }
+        }
         return;
     }
     AlmRecord_t& alarm = stored->write();
