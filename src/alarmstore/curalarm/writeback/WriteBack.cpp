@@ -71,8 +71,9 @@ long CurAlmMgrImpl::storeIntoDB(int type, const ACE_Time_Value* timeout) {
     // still holds in its row waits for that alarm's history.
     bool clearsWritten = storeUpdates(Leavers::Wait);
     // A change can move an alarm that left with the set off the serial that its row holds, which a start
-    // would bring back. Written now, the row holds the key that memory knows.
-    if (!m_buffer.back().m_chgLogBuffer.empty()) {
+    // would bring back beside a new fault of that serial. Written now, the row holds the key that memory
+    // knows.
+    if (!m_buffer.back().m_newLogBuffer.empty() && !m_buffer.back().m_chgLogBuffer.empty()) {
         storeUpdate(UpdateStep::kChange, {}, Leavers::Write);
     }
     const bool heldBack = storeNewLogs(Leavers::Wait, keysBeforeTheirEnd(clearsWritten));
