@@ -392,6 +392,53 @@ TEST_P(WriteBack, AFaultWaitsForAClearThatAnAttributeChangeWroteOver) {
     expectTheClearOfItsKeyReachesAll(fault(1, 1));
 }
 
+// When nothing fails, a fault held for the clear that an attribute change wrote over lands in the same store.
+TEST_P(WriteBack, AFaultHeldForAClearThatAnAttributeChangeWroteOverLandsInItsStore) {
+    const long older = raiseAndStore(fault(1, 1, kNow - 60));
+    change(older, {{"IsCleared", "0"}});
+    feed({clearOf(fault(1, 1, kNow - 60))});
+    const long newer = raise(fault(1, 1));
+
+    EXPECT_EQ(store(), FM_SUCCESS);
+
+    EXPECT_THAT(currentRows(), ElementsAre(older, newer));
+    EXPECT_NE(column("IsCleared", older), 0);
+}
+
+// An alarm that left with the set keeps its change pending until its end: written before its attribute change,
+// the change must be written once more after it, or a failed history leaves the row with the older value.
+TEST_P(WriteBack, AChangeOfAnAlarmThatLeftWithItsSetIsWrittenAfterItsAttributeChange) {
+    current().setDelHisAlmAtOnce(1);
+    const long left = raiseAndStore(fault(5, 5));
+    change(left, {{"AlmLevel", "4"}});
+    feedChange(fault(5, 5), Severity::Critical);
+    EXPECT_THAT(clearByHand({left}), IsEmpty());
+    EXPECT_THAT(acknowledge({left}), IsEmpty());
+    ASSERT_THAT(memory(), IsEmpty());
+    database().failAlways(historyInsert());
+
+    EXPECT_EQ(store(), FM_FAIL);
+
+    EXPECT_EQ(column("AlmLevel", left), Severity::Critical);
+}
+
+// With no fault of its key waiting, the change of an alarm that left with the set has nothing to protect, and
+// its row is deleted once its history is written.
+TEST_P(WriteBack, ASuccessfulStoreWritesNoChangeOfAnAlarmThatLeftWithItsSet) {
+    current().setDelHisAlmAtOnce(1);
+    const long left = raiseAndStore(fault(5, 5));
+    feedChange(fault(5, 5), Severity::Critical);
+    EXPECT_THAT(clearByHand({left}), IsEmpty());
+    EXPECT_THAT(acknowledge({left}), IsEmpty());
+    ASSERT_THAT(memory(), IsEmpty());
+    database().forgetCalls();
+
+    EXPECT_EQ(store(), FM_SUCCESS);
+
+    EXPECT_THAT(database().calls(callWith("DevCsn = ")), IsEmpty());
+    EXPECT_THAT(currentRows(), IsEmpty());
+}
+
 TEST_P(WriteBack, NothingIsStoredOnceTheServiceStops) {
     raise(fault(1));
     raiseStopFlag();
