@@ -405,8 +405,9 @@ TEST_P(WriteBack, AFaultHeldForAClearThatAnAttributeChangeWroteOverLandsInItsSto
     EXPECT_NE(column("IsCleared", older), 0);
 }
 
-// An alarm that left with the set keeps its change pending until its end: written before its attribute change,
-// the change must be written once more after it, or a failed history leaves the row with the older value.
+// An alarm that left with the set keeps its change pending until its end: written before its attribute
+// change, the change must be written once more after it, or a failed history leaves the row with the older
+// value.
 TEST_P(WriteBack, AChangeOfAnAlarmThatLeftWithItsSetIsWrittenAfterItsAttributeChange) {
     current().setDelHisAlmAtOnce(1);
     const long left = raiseAndStore(fault(5, 5));
@@ -415,6 +416,7 @@ TEST_P(WriteBack, AChangeOfAnAlarmThatLeftWithItsSetIsWrittenAfterItsAttributeCh
     EXPECT_THAT(clearByHand({left}), IsEmpty());
     EXPECT_THAT(acknowledge({left}), IsEmpty());
     ASSERT_THAT(memory(), IsEmpty());
+    raise(fault(6, 6));  // for which the change is written early
     database().failAlways(historyInsert());
 
     EXPECT_EQ(store(), FM_FAIL);

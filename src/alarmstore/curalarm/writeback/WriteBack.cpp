@@ -74,7 +74,7 @@ long CurAlmMgrImpl::storeIntoDB(int type, const ACE_Time_Value* timeout) {
     // would bring back beside a new fault of that serial. Written now, the row holds the key that memory
     // knows.
     if (!m_buffer.back().m_newLogBuffer.empty() && !m_buffer.back().m_chgLogBuffer.empty()) {
-        storeUpdate(UpdateStep::kChange, {}, Leavers::Write);
+        storeUpdate(UpdateStep::kChange, namedByAttributeChanges(), Leavers::Write);
     }
     const bool heldBack = storeNewLogs(Leavers::Wait, keysBeforeTheirEnd(clearsWritten));
     storeModLogs();
@@ -192,12 +192,7 @@ bool CurAlmMgrImpl::storeNewLogs(Leavers leavers, const MatchKeys& ending) {
 /// Ids that a pending attribute change names stay in their sets, to be written once more after it. Answers
 /// whether the clears were written.
 bool CurAlmMgrImpl::storeUpdates(Leavers leavers) {
-    LogIdSet toWriteAgain;
-    for (const AlarmAttribute_t& attribute : m_buffer.back().m_modLogBuffer) {
-        for (const long logId : attribute.logIds) {
-            toWriteAgain.insert(logId);
-        }
-    }
+    const LogIdSet toWriteAgain = namedByAttributeChanges();
     bool clearsWritten = true;
     for (const UpdateStep& step : UpdateStep::kAll) {
         if (!storeUpdate(step, toWriteAgain, leavers) &&
@@ -206,6 +201,16 @@ bool CurAlmMgrImpl::storeUpdates(Leavers leavers) {
         }
     }
     return clearsWritten;
+}
+
+LogIdSet CurAlmMgrImpl::namedByAttributeChanges() const {
+    LogIdSet named;
+    for (const AlarmAttribute_t& attribute : m_buffer.back().m_modLogBuffer) {
+        for (const long logId : attribute.logIds) {
+            named.insert(logId);
+        }
+    }
+    return named;
 }
 
 /// Answers false when the step failed.
