@@ -410,6 +410,40 @@ TEST_P(AlarmService, AnAlarmThatTheElementReportsOnAnObjectElsewhereIsWhereTheNe
     EXPECT_EQ(placesInMemory({logIds.begin(), logIds.end()}), live);
 }
 
+// The elements that a rename renames are those under the old FDN by whole names, also when the new name lies
+// under the old one, and each keeps being found by its clear and shown as before by the next start.
+TEST_P(AlarmService, TheElementsReportingElsewhereThatARenameRenamesAreThoseUnderTheOldName) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* element;
+        const char* renamedTo;
+    };
+    const Case cases[] = {
+        {"NE=1", "NE=2", "NE=10", "NE=10"},
+        {"NE=1", "NE=2", "NE=1,Shelf=1", "NE=2,Shelf=1"},
+        {"NE=3", "NE=3,Sub=1", "NE=3,Shelf=1", "NE=3,Sub=1,Shelf=1"},
+        {"NE=4", "NE=4", "NE=4,Shelf=1", "NE=4,Shelf=1"},
+    };
+    for (long serial = 1; const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to + ", element " + c.element);
+        AlmRecord_t alarm = fault(serial, 1, kNow, c.element);
+        alarm.FDNId = "NE=Z,Port=" + std::to_string(serial);
+        const long logId = take({alarm}).at(0);
+        ASSERT_TRUE(service().drain());
+        ASSERT_TRUE(service().rename(renaming(c.from, c.to, std::string_view(c.from) == c.to ? 88 : kRouter)));
+        const auto live = placesInMemory({logId});
+        EXPECT_EQ(std::get<0>(live.at(0)), c.renamedTo);
+        end();
+        ASSERT_EQ(start(), "");
+        EXPECT_EQ(placesInMemory({logId}), live);
+        alarm.NEFDNId = c.renamedTo;
+        EXPECT_THAT(take({clearOf(alarm)}), ElementsAre(logId));
+        ASSERT_TRUE(service().drain());
+        ++serial;
+    }
+}
+
 TEST_P(AlarmService, ARenameThatFailedBeforeTheDirectoryChangedIsNotCarriedOutByALaterStart) {
     // Such renames leave every object its name.
     FdnUpdateSource ofTheType = renaming("NE=1", "NE=1", 88);
