@@ -431,7 +431,8 @@ TEST_P(AlarmService, TheElementsReportingElsewhereThatARenameRenamesAreThoseUnde
         alarm.FDNId = "NE=Z,Port=" + std::to_string(serial);
         const long logId = take({alarm}).at(0);
         ASSERT_TRUE(service().drain());
-        ASSERT_TRUE(service().rename(renaming(c.from, c.to, std::string_view(c.from) == c.to ? 88 : kRouter)));
+        ASSERT_TRUE(
+            service().rename(renaming(c.from, c.to, std::string_view(c.from) == c.to ? 88 : kRouter)));
         const auto live = placesInMemory({logId});
         EXPECT_EQ(std::get<0>(live.at(0)), c.renamedTo);
         end();

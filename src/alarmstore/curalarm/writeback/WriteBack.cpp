@@ -164,7 +164,11 @@ bool CurAlmMgrImpl::storeNewLogs(Leavers leavers, const MatchKeys& ending) {
     LogIdSet waiting;
     AlarmHandles alarms = alarmsToWrite(logIds, leavers, waiting);
     const std::size_t heldBack = ending.empty() ? 0 : alarms.remove_if([&](const AlarmHandle& alarm) {
-        return ending.contains(matchKeyOf(alarm.read())) && (waiting.insert(alarm.read().Csn), true);
+        if (!ending.contains(matchKeyOf(alarm.read()))) {
+            return false;
+        }
+        waiting.insert(alarm.read().Csn);
+        return true;
     });
     if (alarms.empty() && (leavers == Leavers::Write || heldBack > 0)) {
         return heldBack > 0;
