@@ -318,7 +318,7 @@ private:
     using MatchKeys = std::unordered_set<std::string>;
     bool storeNewLogs(Leavers leavers, const MatchKeys& ending = {});
     bool storeUpdates(Leavers leavers);
-    LogIdSet namedByAttributeChanges() const;
+    LogIdSet namedByAttributeChanges(const char* column = nullptr) const;
     bool storeUpdate(const UpdateStep& step, const LogIdSet& toWriteAgain, Leavers leavers);
     void applyLaterValues(const LaterValues& later, AlarmHandles& alarms) const;
     void storeModLogs();

@@ -207,9 +207,15 @@ bool CurAlmMgrImpl::storeUpdates(Leavers leavers) {
     return clearsWritten;
 }
 
-LogIdSet CurAlmMgrImpl::namedByAttributeChanges() const {
+/// The ids that the pending attribute changes name, or those of the changes that set `column`.
+LogIdSet CurAlmMgrImpl::namedByAttributeChanges(const char* column) const {
     LogIdSet named;
     for (const AlarmAttribute_t& attribute : m_buffer.back().m_modLogBuffer) {
+        if (column != nullptr && std::ranges::none_of(attribute.changes, [&](const FMNameValue_t& change) {
+                return change.name == column;
+            })) {
+            continue;
+        }
         for (const long logId : attribute.logIds) {
             named.insert(logId);
         }
@@ -332,18 +338,9 @@ CurAlmMgrImpl::MatchKeys CurAlmMgrImpl::keysBeforeTheirEnd(bool clearsWritten) {
             holdKey(alarm.read());
         }
     }
-    for (const AlarmAttribute_t& attribute : set.m_modLogBuffer) {
-        if (std::ranges::any_of(attribute.changes, [](const FMNameValue_t& change) {
-                return change.name == Column::IsCleared;
-            })) {
-            LogIdSet named;
-            for (const long logId : attribute.logIds) {
-                named.insert(logId);
-            }
-            for (const AlarmHandle& alarm : alarmsToWrite(named, Leavers::Wait, unused)) {
-                holdKey(alarm.read());
-            }
-        }
+    for (const AlarmHandle& alarm :
+         alarmsToWrite(namedByAttributeChanges(Column::IsCleared), Leavers::Wait, unused)) {
+        holdKey(alarm.read());
     }
     for (const AlarmHandle& alarm : set.delAlmBuff) {
         const AlmRecord_t& left = alarm.read();
